@@ -1,0 +1,18 @@
+// Page allocation straight from the operating system's virtual-memory allocator.
+// Image planes live here: one committed block per plane, zero-filled by the system.
+#pragma once
+
+#include <cstddef>
+
+namespace corvex::platform {
+
+// Commits `bytes` of readable and writable memory, zero-filled. Returns nullptr when
+// the system refuses (never throws). Large blocks ask for transparent huge pages where
+// the system has them, because first touch of fresh small pages is slow.
+void* AllocatePages(std::size_t bytes) noexcept;
+
+// Releases a block from AllocatePages; `bytes` is the size that was asked for.
+// A null pointer is ignored.
+void FreePages(void* block, std::size_t bytes) noexcept;
+
+}  // namespace corvex::platform

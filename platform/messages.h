@@ -1,0 +1,20 @@
+// The user-visible error box and the debugger trace line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvex::platform {
+
+// Shows a modal error message box with one OK button and waits for it. On POSIX
+// (headless) the text is printed to stderr instead. Every text is also recorded, so
+// tests can read what the user would have seen.
+void ShowErrorMessage(const std::string& text);
+
+// Writes one line to the debugger (Win32) or to stderr when CORVEX_TRACE is set (POSIX).
+void DebugOutput(const std::string& line);
+
+// Returns the error texts shown since the last call, oldest first, and forgets them.
+std::vector<std::string> TakeShownErrorMessages();
+
+}  // namespace corvex::platform

@@ -1,0 +1,27 @@
+// The shared worker pool: one blocking parallel loop over an index range.
+//
+// Engines split rows or columns into bands and call ParallelFor; the calling thread
+// works too and returns only when every index is done. Nested calls (from inside a
+// band) and calls while another thread's loop is running execute on the calling thread
+// alone, so the pool can never deadlock. The first exception thrown by a band is
+// rethrown in the caller after all bands have stopped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace corvex {
+
+// Calls body(begin, end) for consecutive sub-ranges covering [0, count). Each sub-range
+// holds at least `min_chunk` indexes (except the last), so tiny loops stay on one thread.
+void ParallelFor(std::int64_t count, std::int64_t min_chunk,
+                 const std::function<void(std::int64_t begin, std::int64_t end)>& body);
+
+// Number of threads a loop may use, the caller included (at least 1). Defaults to the
+// number of hardware threads.
+int ParallelThreadCount();
+
+// Changes the number of threads used by later loops (1 = everything on the caller).
+void SetParallelThreadCount(int threads);
+
+}  // namespace corvex
