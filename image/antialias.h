@@ -11,7 +11,7 @@ namespace corvex::image {
 // overlapping plots at the endpoints blend one after the other. Shallow lines walk
 // columns, steep lines (|dy| > |dx|) walk rows. Plots outside the plane are clamped onto
 // its border samples. A line whose endpoints coincide draws a single dot; non-finite
-// coordinates, coordinates beyond +-2^30 and an invalid container draw nothing.
+// coordinates, coordinates beyond +-2^24 and an invalid container draw nothing.
 void DrawAntialiasedLine(TDataContainer& container, double x0, double y0, double x1, double y1,
                          float value);
 

@@ -1,0 +1,166 @@
+// Shared machinery of the host-buffer conversions: layouts, exact sample tables, the
+// rounding back to integers, rectangle clipping and row loops over host rows.
+//
+// Every table holds exactly the float the per-pixel formula gives (the formula is evaluated
+// once per possible host value), so table lookups and the formulas agree bit for bit.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "platform/parallel_for.h"
+
+namespace corvex::image::detail {
+
+enum class HostLayout { kUnknown, kGray8, kGray16, kRgb24, kRgb48 };
+
+inline HostLayout LayoutOfBpp(std::int32_t bpp) {
+    switch (bpp) {
+        case 8: return HostLayout::kGray8;
+        case 16: return HostLayout::kGray16;
+        case 24: return HostLayout::kRgb24;
+        case 48: return HostLayout::kRgb48;
+        default: return HostLayout::kUnknown;
+    }
+}
+
+inline bool IsWide(HostLayout layout) {
+    return layout == HostLayout::kGray16 || layout == HostLayout::kRgb48;
+}
+
+// 255 for 8-bit layouts, 32767 for 16-bit ones.
+inline double HostScale(HostLayout layout) { return IsWide(layout) ? 32767.0 : 255.0; }
+
+// value / scale in double, kept as float; indexed by the host value (256 or 65536 entries).
+const float* UnitTable(HostLayout layout);
+// (value / scale) ^ 2.2 in double, kept as float; indexed by the host value.
+const float* LinearTable(HostLayout layout);
+
+// An already scaled channel value back to a host sample: clamp to at most `scale`, then to
+// at least 0 (a NaN becomes 0), and round half to even. Adding and removing 2^23 rounds
+// a float in [0, 2^23) to an integer under the default rounding mode, ties to even.
+inline std::uint16_t ToHostSample(float scaled, float scale) {
+    float f = scaled > scale ? scale : scaled;
+    f = f >= 0.0f ? f : 0.0f;
+    constexpr float kRoundingShift = 8388608.0f;  // 2^23
+    return static_cast<std::uint16_t>((f + kRoundingShift) - kRoundingShift);
+}
+
+// The inclusive rectangle a conversion may touch, limited to the container so that a
+// rectangle that does not fit can never address memory outside it.
+struct RowSpan {
+    std::int32_t left, top, right, bottom;
+    bool Empty() const { return right < left || bottom < top; }
+};
+
+// Reading puts host (left, top) at container (0, 0); a negative left or top reads nothing.
+RowSpan ClipForRead(std::int32_t left, std::int32_t top, std::int32_t right,
+                    std::int32_t bottom, std::int32_t width, std::int32_t height);
+// Writing reads container (j, i) for host (j, i).
+RowSpan ClipForWrite(std::int32_t left, std::int32_t top, std::int32_t right,
+                     std::int32_t bottom, std::int32_t width, std::int32_t height);
+
+inline const void* HostRow(const void* data, std::int32_t row, std::int32_t stride,
+                           HostLayout layout) {
+    // 16-bit rows are addressed in whole words, stride / 2 per row.
+    const std::ptrdiff_t bytes = IsWide(layout) ? std::ptrdiff_t{stride / 2} * 2 : stride;
+    return static_cast<const std::uint8_t*>(data) + std::ptrdiff_t{row} * bytes;
+}
+inline void* HostRow(void* data, std::int32_t row, std::int32_t stride, HostLayout layout) {
+    return const_cast<void*>(HostRow(static_cast<const void*>(data), row, stride, layout));
+}
+
+// Runs body(row) for every row of [top, bottom] over the shared pool, in bands of enough
+// pixels to be worth a task.
+template <typename Body>
+void ForEachRow(std::int32_t top, std::int32_t bottom, std::int32_t row_pixels, Body&& body) {
+    const std::int64_t rows = std::int64_t{bottom} - top + 1;
+    const std::int64_t min_rows = std::max<std::int64_t>(1, 32768 / std::max(row_pixels, 1));
+    ParallelFor(rows, min_rows, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t r = begin; r < end; ++r) body(static_cast<std::int32_t>(top + r));
+    });
+}
+
+// Reads `count` host pixels starting at column `first` of a host row, mapping each host
+// value through `table`, and hands the three channel floats of pixel k to
+// store(k, red, green, blue). Grey pixels give the same float three times.
+template <typename Sample, int kChannels, typename Store>
+inline void ReadHostRow(const void* row, std::int32_t first, std::int32_t count,
+                        const float* table, Store&& store) {
+    const Sample* p = static_cast<const Sample*>(row) + std::ptrdiff_t{first} * kChannels;
+    for (std::int32_t k = 0; k < count; ++k, p += kChannels) {
+        if constexpr (kChannels == 3) {
+            store(k, table[p[0]], table[p[1]], table[p[2]]);
+        } else {
+            const float grey = table[p[0]];
+            store(k, grey, grey, grey);
+        }
+    }
+}
+
+// Writes `count` host pixels from column `first` of a host row. load(k, channels) returns
+// the scaled channel values of pixel k as std::array<float, 3>; `channels` is an
+// std::integral_constant<int, 1 or 3>, and with 1 only element 0 (red) is used, so a loader
+// may skip the other two.
+template <typename Sample, int kChannels, typename Load>
+inline void WriteHostRow(void* row, std::int32_t first, std::int32_t count, float scale,
+                         Load&& load) {
+    Sample* p = static_cast<Sample*>(row) + std::ptrdiff_t{first} * kChannels;
+    for (std::int32_t k = 0; k < count; ++k, p += kChannels) {
+        const std::array<float, 3> c = load(k, std::integral_constant<int, kChannels>{});
+        p[0] = static_cast<Sample>(ToHostSample(c[0], scale));
+        if constexpr (kChannels == 3) {
+            p[1] = static_cast<Sample>(ToHostSample(c[1], scale));
+            p[2] = static_cast<Sample>(ToHostSample(c[2], scale));
+        }
+    }
+}
+
+// Dispatches once on the layout to a row reader over the whole clipped rectangle.
+// store_row(container_row) returns the per-pixel store for that container row.
+template <typename MakeStore>
+void ReadHostRect(const void* data, const RowSpan& span, std::int32_t stride, HostLayout layout,
+                  const float* table, MakeStore&& make_store) {
+    const std::int32_t count = span.right - span.left + 1;
+    auto rows = [&]<typename Sample, int kChannels>() {
+        ForEachRow(span.top, span.bottom, count, [&](std::int32_t i) {
+            ReadHostRow<Sample, kChannels>(HostRow(data, i, stride, layout), span.left, count,
+                                           table, make_store(i - span.top));
+        });
+    };
+    switch (layout) {
+        case HostLayout::kGray8: rows.template operator()<std::uint8_t, 1>(); break;
+        case HostLayout::kGray16: rows.template operator()<std::uint16_t, 1>(); break;
+        case HostLayout::kRgb24: rows.template operator()<std::uint8_t, 3>(); break;
+        case HostLayout::kRgb48: rows.template operator()<std::uint16_t, 3>(); break;
+        case HostLayout::kUnknown: break;
+    }
+}
+
+// Dispatches once on the layout to a row writer over the whole clipped rectangle.
+// make_load(row) returns the per-pixel loader for container row `row`, indexed from
+// column span.left.
+template <typename MakeLoad>
+void WriteHostRect(void* data, const RowSpan& span, std::int32_t stride, HostLayout layout,
+                   MakeLoad&& make_load) {
+    const std::int32_t count = span.right - span.left + 1;
+    const float scale = static_cast<float>(HostScale(layout));
+    auto rows = [&]<typename Sample, int kChannels>() {
+        ForEachRow(span.top, span.bottom, count, [&](std::int32_t i) {
+            WriteHostRow<Sample, kChannels>(HostRow(data, i, stride, layout), span.left, count,
+                                            scale, make_load(i));
+        });
+    };
+    switch (layout) {
+        case HostLayout::kGray8: rows.template operator()<std::uint8_t, 1>(); break;
+        case HostLayout::kGray16: rows.template operator()<std::uint16_t, 1>(); break;
+        case HostLayout::kRgb24: rows.template operator()<std::uint8_t, 3>(); break;
+        case HostLayout::kRgb48: rows.template operator()<std::uint16_t, 3>(); break;
+        case HostLayout::kUnknown: break;
+    }
+}
+
+}  // namespace corvex::image::detail
