@@ -216,7 +216,8 @@ void RunModalLoop(NativePeer& form, const std::function<bool()>& done);
 // up to `wait` for the first one. Returns true when anything was processed.
 bool ProcessMessages(std::chrono::milliseconds wait);
 
-// Size of the primary monitor's work area and its DPI, in logical units.
+// Size of the primary monitor (the whole screen, not only its work area) and its DPI;
+// the size in logical units.
 struct ScreenInfo {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -232,6 +233,10 @@ struct Point {
     std::int32_t y = 0;
 };
 Point ClientToScreen(NativePeer& control, Point point);
+
+// The user's decimal separator for numbers shown and typed in dialogs ('.' or ',').
+// Never changes the process's locale.
+char UserDecimalSeparator();
 
 // Names the calling thread for debuggers (best effort; may shorten the name).
 void SetCurrentThreadName(const std::string& name);

@@ -3,6 +3,7 @@
 // Only the headless backend implements these; Win32 builds never include this header.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,7 +12,7 @@
 
 namespace corvex::platform::headless {
 
-// The simulated primary monitor (default 1920 x 1040 work area at 96 DPI). The DPI is
+// The simulated primary monitor (default 1920 x 1080 at 96 DPI). The DPI is
 // also what newly created forms report until SetFormDpi says otherwise.
 void SetScreen(std::int32_t width, std::int32_t height, std::int32_t dpi);
 
@@ -25,6 +26,13 @@ void PostTask(std::function<void()> task);
 
 // Number of messages and tasks waiting in the calling thread's queue.
 std::size_t PendingMessages();
+
+// The client a peer reports to: tests act as the user through it (click, type, drag).
+PeerClient& ClientOf(NativePeer& peer);
+
+// A modal loop that has processed nothing for this long gives up and returns, so that a
+// test whose dialog never closes fails instead of hanging (default 20 s).
+void SetModalIdleTimeout(std::chrono::milliseconds timeout);
 
 // How often a peer was told about a change of `field`, and whether it is shown modally.
 std::int32_t UpdateCount(const NativePeer& peer, StateField field);
