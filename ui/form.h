@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/ui_backend.h"
 #include "ui/widget.h"
@@ -56,8 +57,8 @@ class Form : public Widget {
     Form* Owner() const { return owner_; }
 
     // Client area size; the outer Width()/Height() follow from the frame of the style.
-    std::int32_t ClientWidth() const { return client_width_; }
-    std::int32_t ClientHeight() const { return client_height_; }
+    std::int32_t ClientWidth() const;
+    std::int32_t ClientHeight() const;
     void SetClientSize(std::int32_t width, std::int32_t height);
     FormStyle Style() const { return State().form_style; }
     void SetStyle(FormStyle style);
@@ -110,11 +111,10 @@ class Form : public Widget {
   private:
     bool CloseQueryAndClose();
     void PlaceForShowing();
-    void UpdateOuterSize();
+    // Creates the native windows of the form and its controls on first use.
+    void EnsurePeer();
 
     Form* owner_;
-    std::int32_t client_width_ = 0;
-    std::int32_t client_height_ = 0;
     FormPosition position_ = FormPosition::kDesigned;
     bool placed_ = false;
     bool modal_ = false;
