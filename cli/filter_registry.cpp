@@ -1,0 +1,73 @@
+#include "cli/filter_registry.h"
+
+#include <algorithm>
+#include <deque>
+#include <stdexcept>
+
+namespace corvex::cli {
+namespace {
+
+// A deque keeps the addresses of registered specs stable while more are added.
+std::deque<FilterSpec>& Registry() {
+    static std::deque<FilterSpec> filters;
+    return filters;
+}
+
+}  // namespace
+
+OptionSpec NumberOption(std::string_view name, double min, double max, double default_value,
+                        std::string_view help) {
+    return {.name = name, .kind = OptionKind::kNumber, .min = min, .max = max,
+            .default_value = default_value, .choices = {}, .help = help};
+}
+
+OptionSpec IntegerOption(std::string_view name, int min, int max, int default_value,
+                         std::string_view help) {
+    return {.name = name, .kind = OptionKind::kInteger, .min = double(min), .max = double(max),
+            .default_value = double(default_value), .choices = {}, .help = help};
+}
+
+OptionSpec ChoiceOption(std::string_view name, std::vector<std::string_view> choices,
+                        int default_index, std::string_view help) {
+    return {.name = name, .kind = OptionKind::kChoice, .min = 0.0,
+            .max = double(choices.size()) - 1.0, .default_value = double(default_index),
+            .choices = std::move(choices), .help = help};
+}
+
+OptionSpec SwitchOption(std::string_view name, bool default_value, std::string_view help) {
+    return {.name = name, .kind = OptionKind::kSwitch, .min = 0.0, .max = 1.0,
+            .default_value = default_value ? 1.0 : 0.0, .choices = {}, .help = help};
+}
+
+double OptionValues::Number(std::string_view name) const {
+    auto it = values_.find(name);
+    if (it == values_.end()) {
+        throw std::logic_error("filter asked for unknown option '" + std::string(name) + "'");
+    }
+    return it->second;
+}
+
+bool RegisterFilter(FilterSpec spec) {
+    if (FindFilter(spec.name) != nullptr) {
+        throw std::logic_error("filter '" + std::string(spec.name) + "' registered twice");
+    }
+    Registry().push_back(std::move(spec));
+    return true;
+}
+
+std::vector<const FilterSpec*> RegisteredFilters() {
+    std::vector<const FilterSpec*> filters;
+    for (const FilterSpec& spec : Registry()) filters.push_back(&spec);
+    std::sort(filters.begin(), filters.end(),
+              [](const FilterSpec* a, const FilterSpec* b) { return a->name < b->name; });
+    return filters;
+}
+
+const FilterSpec* FindFilter(std::string_view name) {
+    for (const FilterSpec& spec : Registry()) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+}  // namespace corvex::cli
