@@ -1,0 +1,186 @@
+#include "math/fft_2d.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "math/fft_kernels.h"
+#include "math/fft_plan.h"
+#include "platform/parallel_for.h"
+
+namespace corvex::math {
+namespace {
+
+using detail::FftKernelTable;
+using detail::FftPlanView;
+using detail::Idx;
+using detail::kFftLanes;
+
+constexpr std::align_val_t kAlign{64};
+
+struct AlignedFree {
+    void operator()(float* p) const { ::operator delete(p, kAlign); }
+};
+using AlignedFloats = std::unique_ptr<float, AlignedFree>;
+
+// One work area per thread that can run a block at the same time, all allocated up front.
+class Workspaces {
+  public:
+    Workspaces(Idx floats, int count) : floats_(floats) {
+        free_.reserve(count);
+        for (int i = 0; i < count; ++i) free_.push_back(Allocate());
+    }
+
+    // Lends a work area for the life of the returned handle.
+    class Lease {
+      public:
+        explicit Lease(Workspaces& owner) : owner_(owner) {
+            std::lock_guard lock(owner_.mutex_);
+            if (owner_.free_.empty()) owner_.free_.push_back(owner_.Allocate());
+            area_ = std::move(owner_.free_.back());
+            owner_.free_.pop_back();
+        }
+        ~Lease() {
+            std::lock_guard lock(owner_.mutex_);
+            owner_.free_.push_back(std::move(area_));
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        float* get() const { return area_.get(); }
+
+      private:
+        Workspaces& owner_;
+        AlignedFloats area_;
+    };
+
+  private:
+    AlignedFloats Allocate() const {
+        return AlignedFloats(static_cast<float*>(
+            ::operator new(static_cast<std::size_t>(floats_) * sizeof(float), kAlign)));
+    }
+
+    const Idx floats_;
+    std::mutex mutex_;
+    std::vector<AlignedFloats> free_;
+};
+
+// The plans and work areas of one two-dimensional transform.
+struct Job {
+    Job(std::int32_t width, std::int32_t height)
+        : w(width),
+          h(height),
+          kernels(detail::ActiveFftKernels()),
+          row_plan(detail::GetFftPlan(width)),
+          column_plan(detail::GetFftPlan(height)),
+          threads(std::max(1, ParallelThreadCount())),
+          workspaces(std::max(detail::FftBlockFloats(row_plan->view()),
+                              detail::FftBlockFloats(column_plan->view())),
+                     threads) {}
+
+    const Idx w;
+    const Idx h;
+    const FftKernelTable& kernels;
+    const std::shared_ptr<const detail::FftPlan> row_plan;
+    const std::shared_ptr<const detail::FftPlan> column_plan;
+    const int threads;
+    Workspaces workspaces;
+};
+
+template <typename Body>
+void ForEachBlock(Idx blocks, const Body& body) {
+    ParallelFor(blocks, 1, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t b = begin; b < end; ++b) body(static_cast<Idx>(b));
+    });
+}
+
+void ColumnPass(Job& job, float* re, float* im, Idx columns, bool inverse) {
+    const FftPlanView& plan = job.column_plan->view();
+    ForEachBlock((columns + kFftLanes - 1) / kFftLanes, [&](Idx block) {
+        Workspaces::Lease area(job.workspaces);
+        const Idx x0 = block * kFftLanes;
+        const int count = static_cast<int>(std::min<Idx>(kFftLanes, columns - x0));
+        job.kernels.columns(plan, re, im, job.w, x0, count, inverse, area.get());
+    });
+}
+
+Idx RowBlocks(const Job& job) {
+    const Idx pairs = (job.h + 1) / 2;
+    return (pairs + kFftLanes - 1) / kFftLanes;
+}
+
+void ForwardRowPass(Job& job, float* re, float* im) {
+    const FftPlanView& plan = job.row_plan->view();
+    ForEachBlock(RowBlocks(job), [&](Idx block) {
+        Workspaces::Lease area(job.workspaces);
+        job.kernels.forward_real_rows(plan, re, im, job.h, block * kFftLanes, area.get());
+    });
+}
+
+void InverseRowPass(Job& job, float* re, float* im, bool half_input) {
+    const FftPlanView& plan = job.row_plan->view();
+    const float scale = static_cast<float>(1.0 / (static_cast<double>(job.w) * job.h));
+    ForEachBlock(RowBlocks(job), [&](Idx block) {
+        Workspaces::Lease area(job.workspaces);
+        job.kernels.inverse_real_rows(plan, re, im, job.h, block * kFftLanes, half_input, scale,
+                                      area.get());
+    });
+}
+
+// Columns above w / 2 from the symmetry of a real plane's spectrum:
+// F[u, v] = conj F[w - u, (h - v) mod h].
+void FillConjugateHalf(const Job& job, float* re, float* im) {
+    const Idx w = job.w;
+    const Idx h = job.h;
+    const Idx first = w / 2 + 1;
+    if (first >= w) return;
+    ParallelFor(h, 16, [&](std::int64_t begin, std::int64_t end) {
+        for (Idx v = begin; v < end; ++v) {
+            const Idx mirror = v == 0 ? 0 : h - v;
+            const float* src_re = re + mirror * w;
+            const float* src_im = im + mirror * w;
+            float* dst_re = re + v * w;
+            float* dst_im = im + v * w;
+            for (Idx u = first; u < w; ++u) {
+                dst_re[u] = src_re[w - u];
+                dst_im[u] = -src_im[w - u];
+            }
+        }
+    });
+}
+
+bool Empty(std::int32_t width, std::int32_t height) { return width <= 0 || height <= 0; }
+
+}  // namespace
+
+void ForwardFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
+    if (Empty(width, height)) return;
+    Job job(width, height);
+    ForwardRowPass(job, re, im);
+    ColumnPass(job, re, im, job.w / 2 + 1, false);
+    FillConjugateHalf(job, re, im);
+}
+
+void InverseFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
+    if (Empty(width, height)) return;
+    Job job(width, height);
+    ColumnPass(job, re, im, job.w, true);
+    InverseRowPass(job, re, im, false);
+}
+
+void ForwardRealFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
+    if (Empty(width, height)) return;
+    Job job(width, height);
+    ForwardRowPass(job, re, im);
+    ColumnPass(job, re, im, job.w / 2 + 1, false);
+}
+
+void InverseRealFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
+    if (Empty(width, height)) return;
+    Job job(width, height);
+    ColumnPass(job, re, im, job.w / 2 + 1, true);
+    InverseRowPass(job, re, im, true);
+}
+
+}  // namespace corvex::math

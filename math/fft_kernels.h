@@ -1,0 +1,45 @@
+// The kernels of the built-in transform, compiled once per instruction set and picked at
+// run time for the processor at hand (the widest of AVX-512, AVX2 + FMA and the x86-64
+// baseline it supports).
+#pragma once
+
+#include "math/fft_plan_view.h"
+
+namespace corvex::math::detail {
+
+// Transforms of one block use a batch of this many lanes (rows pairs or columns).
+inline constexpr int kFftLanes = 16;
+
+struct FftKernelTable {
+    const char* name;
+    // Columns x0 .. x0 + count - 1 (count <= kFftLanes) of the planes (row stride w),
+    // each of length plan.n, forward or unnormalised inverse, in place.
+    void (*columns)(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, int count,
+                    bool inverse, float* ws);
+    // Forward transform of the real rows 2 * first_pair .. 2 * first_pair + 2 * kFftLanes - 1
+    // (those below `height`) of the real plane, each of length plan.n; writes columns
+    // 0 .. n / 2 of both planes.
+    void (*forward_real_rows)(const FftPlanView& plan, float* re, float* im, Idx height,
+                              Idx first_pair, float* ws);
+    // Real part of the unnormalised inverse of the same rows, times `scale`, into the real
+    // plane. With `half_input` only columns 0 .. n / 2 are read (Hermitian rows).
+    void (*inverse_real_rows)(const FftPlanView& plan, float* re, float* im, Idx height,
+                              Idx first_pair, bool half_input, float scale, float* ws);
+};
+
+// Floats of work space one block needs (aligned to 64 bytes).
+inline Idx FftBlockFloats(const FftPlanView& plan) {
+    return Idx{2} * plan.n * kFftLanes + static_cast<Idx>(FftScratchFloats(plan, kFftLanes));
+}
+
+// The table for this processor (decided once).
+const FftKernelTable& ActiveFftKernels();
+// The baseline table, and the others when the processor runs them (else nullptr); for tests
+// and benchmarks that compare instruction sets.
+const FftKernelTable* FftKernelsFor(const char* name);
+
+// Unnormalised forward transform of one sequence in place; `work` holds
+// FftScratchFloats(plan, 1) floats.
+void FftSingle(const FftPlanView& plan, float* re, float* im, float* work);
+
+}  // namespace corvex::math::detail

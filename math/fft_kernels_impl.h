@@ -1,0 +1,520 @@
+// Butterfly kernels and the per-block work of the two-dimensional passes.
+//
+// Included once per instruction set by fft_kernels_<isa>.cpp, after that file has
+// selected its target and opened its own namespace; everything here has internal
+// linkage and uses no standard-library code, so nothing compiled for a wider
+// instruction set can leak into code that runs on a narrower processor.
+//
+// Data layout: a batch of `kLanes` transforms of length n is stored split and
+// interleaved by lane: element k of lane l is re[k * kLanes + l] and im[k * kLanes + l].
+// Every butterfly works on whole lane vectors, so the arithmetic is vectorised across
+// transforms (rows or columns of a plane), never across the elements of one transform.
+// The single-transform path of the one-dimensional interface uses one lane.
+//
+// Transforms are unnormalised forward DFTs, sign minus. The unnormalised inverse is the
+// forward transform with the real and imaginary parts exchanged on input and output.
+
+namespace {
+
+inline constexpr int kLanes = 16;
+
+template <int B>
+struct LaneVecOf {
+    typedef float type __attribute__((vector_size(B * sizeof(float))));
+};
+template <>
+struct LaneVecOf<1> {
+    typedef float type;
+};
+using LaneVec = LaneVecOf<kLanes>::type;
+
+template <typename V>
+struct Cx {
+    V re, im;
+};
+
+template <typename V>
+inline __attribute__((always_inline)) V Splat(float s) {
+    if constexpr (sizeof(V) == sizeof(float)) {
+        return s;
+    } else {
+        return V{} + s;
+    }
+}
+
+template <typename V>
+inline __attribute__((always_inline)) Cx<V> Add(Cx<V> a, Cx<V> b) {
+    return {a.re + b.re, a.im + b.im};
+}
+template <typename V>
+inline __attribute__((always_inline)) Cx<V> Sub(Cx<V> a, Cx<V> b) {
+    return {a.re - b.re, a.im - b.im};
+}
+// a * (-i)
+template <typename V>
+inline __attribute__((always_inline)) Cx<V> MulMinusI(Cx<V> a) {
+    return {a.im, -a.re};
+}
+// a * (wr + i wi) with a scalar twiddle shared by every lane.
+template <typename V>
+inline __attribute__((always_inline)) Cx<V> MulScalar(Cx<V> a, float wr, float wi) {
+    return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
+}
+
+// ---- Butterflies: in-place forward DFT of length P on a[0..P-1]. ----
+
+template <typename V>
+inline __attribute__((always_inline)) void Butterfly2(Cx<V>* a) {
+    const Cx<V> t = a[1];
+    a[1] = Sub(a[0], t);
+    a[0] = Add(a[0], t);
+}
+
+template <typename V>
+inline __attribute__((always_inline)) void Butterfly3(Cx<V>* a) {
+    constexpr float kHalf = 0.5f;
+    constexpr float kSin = 0.866025403784438647f;  // sin(2 pi / 3)
+    const Cx<V> t = Add(a[1], a[2]);
+    const Cx<V> d = MulMinusI(Sub(a[1], a[2]));
+    const Cx<V> s = {a[0].re - t.re * kHalf, a[0].im - t.im * kHalf};
+    a[0] = Add(a[0], t);
+    a[1] = {s.re + d.re * kSin, s.im + d.im * kSin};
+    a[2] = {s.re - d.re * kSin, s.im - d.im * kSin};
+}
+
+template <typename V>
+inline __attribute__((always_inline)) void Butterfly4(Cx<V>* a) {
+    const Cx<V> t0 = Add(a[0], a[2]);
+    const Cx<V> t1 = Sub(a[0], a[2]);
+    const Cx<V> t2 = Add(a[1], a[3]);
+    const Cx<V> t3 = MulMinusI(Sub(a[1], a[3]));
+    a[0] = Add(t0, t2);
+    a[2] = Sub(t0, t2);
+    a[1] = Add(t1, t3);
+    a[3] = Sub(t1, t3);
+}
+
+template <typename V>
+inline __attribute__((always_inline)) void Butterfly5(Cx<V>* a) {
+    constexpr float kC1 = 0.309016994374947424f;   // cos(2 pi / 5)
+    constexpr float kC2 = -0.809016994374947424f;  // cos(4 pi / 5)
+    constexpr float kS1 = 0.951056516295153572f;   // sin(2 pi / 5)
+    constexpr float kS2 = 0.587785252292473129f;   // sin(4 pi / 5)
+    const Cx<V> t1 = Add(a[1], a[4]);
+    const Cx<V> t2 = Add(a[2], a[3]);
+    const Cx<V> d1 = MulMinusI(Sub(a[1], a[4]));
+    const Cx<V> d2 = MulMinusI(Sub(a[2], a[3]));
+    const Cx<V> a0 = a[0];
+    const Cx<V> c1 = {a0.re + t1.re * kC1 + t2.re * kC2, a0.im + t1.im * kC1 + t2.im * kC2};
+    const Cx<V> c2 = {a0.re + t1.re * kC2 + t2.re * kC1, a0.im + t1.im * kC2 + t2.im * kC1};
+    const Cx<V> s1 = {d1.re * kS1 + d2.re * kS2, d1.im * kS1 + d2.im * kS2};
+    const Cx<V> s2 = {d1.re * kS2 - d2.re * kS1, d1.im * kS2 - d2.im * kS1};
+    a[0] = Add(a0, Add(t1, t2));
+    a[1] = Add(c1, s1);
+    a[4] = Sub(c1, s1);
+    a[2] = Add(c2, s2);
+    a[3] = Sub(c2, s2);
+}
+
+template <typename V>
+inline __attribute__((always_inline)) void Butterfly8(Cx<V>* a) {
+    constexpr float kH = 0.707106781186547524f;  // 1 / sqrt(2)
+    Cx<V> e[4] = {a[0], a[2], a[4], a[6]};
+    Cx<V> o[4] = {a[1], a[3], a[5], a[7]};
+    Butterfly4(e);
+    Butterfly4(o);
+    // o[q] *= exp(-2 pi i q / 8)
+    o[1] = {(o[1].re + o[1].im) * kH, (o[1].im - o[1].re) * kH};
+    o[2] = MulMinusI(o[2]);
+    o[3] = {(o[3].im - o[3].re) * kH, -(o[3].re + o[3].im) * kH};
+    for (int q = 0; q < 4; ++q) {
+        a[q] = Add(e[q], o[q]);
+        a[q + 4] = Sub(e[q], o[q]);
+    }
+}
+
+template <typename V, int P>
+inline __attribute__((always_inline)) void SmallButterfly(Cx<V>* a) {
+    if constexpr (P == 2) Butterfly2(a);
+    if constexpr (P == 3) Butterfly3(a);
+    if constexpr (P == 4) Butterfly4(a);
+    if constexpr (P == 5) Butterfly5(a);
+    if constexpr (P == 8) Butterfly8(a);
+}
+
+// ---- Stages (self-sorting): element j + L * q of output block k is the q-th output of
+// the butterfly over input elements (k + r * m) * L + j, m = 0..p-1, twiddled by
+// exp(-2 pi i j m / (L p)). ----
+
+template <typename V, int P>
+void SmallRadixStage(const FftStage& st, const V* xr, const V* xi, V* yr, V* yi) {
+    const Idx span = st.span;
+    const Idx stride = static_cast<Idx>(st.rest) * span;
+    for (Idx k = 0; k < st.rest; ++k) {
+        const V* in_r = xr + k * span;
+        const V* in_i = xi + k * span;
+        V* out_r = yr + k * span * P;
+        V* out_i = yi + k * span * P;
+        if (span == 1) {
+            Cx<V> a[P];
+            for (int m = 0; m < P; ++m) a[m] = {in_r[m * stride], in_i[m * stride]};
+            SmallButterfly<V, P>(a);
+            for (int q = 0; q < P; ++q) {
+                out_r[q] = a[q].re;
+                out_i[q] = a[q].im;
+            }
+            continue;
+        }
+        const float* tw_r = st.tw_re;
+        const float* tw_i = st.tw_im;
+        for (Idx j = 0; j < span; ++j, tw_r += P - 1, tw_i += P - 1) {
+            Cx<V> a[P];
+            a[0] = {in_r[j], in_i[j]};
+            for (int m = 1; m < P; ++m) {
+                a[m] = MulScalar(Cx<V>{in_r[j + m * stride], in_i[j + m * stride]}, tw_r[m - 1],
+                                 tw_i[m - 1]);
+            }
+            SmallButterfly<V, P>(a);
+            for (int q = 0; q < P; ++q) {
+                out_r[j + q * span] = a[q].re;
+                out_i[j + q * span] = a[q].im;
+            }
+        }
+    }
+}
+
+// Odd radix up to kMaxDirectRadix: direct DFT using the symmetry of the roots of unity.
+template <typename V>
+void OddRadixStage(const FftStage& st, const V* xr, const V* xi, V* yr, V* yi) {
+    const int p = st.radix;
+    const int h = (p - 1) / 2;
+    const Idx span = st.span;
+    const Idx stride = static_cast<Idx>(st.rest) * span;
+    Cx<V> a[kMaxDirectRadix];
+    Cx<V> t[kMaxDirectRadix / 2 + 1];
+    Cx<V> d[kMaxDirectRadix / 2 + 1];
+    for (Idx k = 0; k < st.rest; ++k) {
+        const V* in_r = xr + k * span;
+        const V* in_i = xi + k * span;
+        V* out_r = yr + k * span * p;
+        V* out_i = yi + k * span * p;
+        for (Idx j = 0; j < span; ++j) {
+            const float* tw_r = st.tw_re + j * (p - 1);
+            const float* tw_i = st.tw_im + j * (p - 1);
+            a[0] = {in_r[j], in_i[j]};
+            for (int m = 1; m < p; ++m) {
+                const Cx<V> x = {in_r[j + m * stride], in_i[j + m * stride]};
+                a[m] = j == 0 ? x : MulScalar(x, tw_r[m - 1], tw_i[m - 1]);
+            }
+            Cx<V> sum = a[0];
+            for (int m = 1; m <= h; ++m) {
+                t[m] = Add(a[m], a[p - m]);
+                d[m] = Sub(a[m], a[p - m]);
+                sum = Add(sum, t[m]);
+            }
+            out_r[j] = sum.re;
+            out_i[j] = sum.im;
+            for (int q = 1; q <= h; ++q) {
+                const float* c = st.cos_pq + (q - 1) * h;
+                const float* s = st.sin_pq + (q - 1) * h;
+                Cx<V> cs = a[0];
+                Cx<V> ss = {V{}, V{}};
+                for (int m = 1; m <= h; ++m) {
+                    cs.re += t[m].re * c[m - 1];
+                    cs.im += t[m].im * c[m - 1];
+                    ss.re += d[m].re * s[m - 1];
+                    ss.im += d[m].im * s[m - 1];
+                }
+                // y[q] = cs - i ss, y[p - q] = cs + i ss
+                out_r[j + q * span] = cs.re + ss.im;
+                out_i[j + q * span] = cs.im - ss.re;
+                out_r[j + (p - q) * span] = cs.re - ss.im;
+                out_i[j + (p - q) * span] = cs.im + ss.re;
+            }
+        }
+    }
+}
+
+template <typename V>
+void RunStage(const FftStage& st, const V* xr, const V* xi, V* yr, V* yi) {
+    switch (st.radix) {
+        case 2: SmallRadixStage<V, 2>(st, xr, xi, yr, yi); break;
+        case 3: SmallRadixStage<V, 3>(st, xr, xi, yr, yi); break;
+        case 4: SmallRadixStage<V, 4>(st, xr, xi, yr, yi); break;
+        case 5: SmallRadixStage<V, 5>(st, xr, xi, yr, yi); break;
+        case 8: SmallRadixStage<V, 8>(st, xr, xi, yr, yi); break;
+        default: OddRadixStage<V>(st, xr, xi, yr, yi); break;
+    }
+}
+
+template <typename V>
+void CopyVecs(const V* from, V* to, Idx count) {
+    for (Idx i = 0; i < count; ++i) to[i] = from[i];
+}
+
+// Runs the radix stages on (re, im), using (sr, si) as the other half of the ping-pong.
+// The result is left in (re, im).
+template <typename V>
+void RunStages(const FftPlanView& plan, V* re, V* im, V* sr, V* si) {
+    V* xr = re;
+    V* xi = im;
+    V* yr = sr;
+    V* yi = si;
+    for (int s = 0; s < plan.stage_count; ++s) {
+        RunStage(plan.stages[s], xr, xi, yr, yi);
+        V* tr = xr;
+        V* ti = xi;
+        xr = yr;
+        xi = yi;
+        yr = tr;
+        yi = ti;
+    }
+    if (xr != re) {
+        CopyVecs(xr, re, plan.n);
+        CopyVecs(xi, im, plan.n);
+    }
+}
+
+// Forward transform of one batch in place in (re, im); `work` holds
+// FftScratchFloats(plan, lanes) floats, aligned like V.
+template <typename V>
+void Transform(const FftPlanView& plan, V* re, V* im, V* work) {
+    if (plan.m == 0) {
+        RunStages(plan, re, im, work, work + plan.n);
+        return;
+    }
+    // Chirp-z: X[k] = conj(c[k]) * sum_j (x[j] conj(c[j])) c[k - j], a circular
+    // convolution of length m done with two smooth transforms.
+    const Idx n = plan.n;
+    const Idx m = plan.m;
+    V* ur = work;
+    V* ui = work + m;
+    V* sr = work + 2 * m;
+    V* si = work + 3 * m;
+    for (Idx k = 0; k < n; ++k) {
+        const float cr = plan.chirp_re[k];
+        const float ci = plan.chirp_im[k];
+        ur[k] = re[k] * cr + im[k] * ci;
+        ui[k] = im[k] * cr - re[k] * ci;
+    }
+    for (Idx k = n; k < m; ++k) {
+        ur[k] = V{};
+        ui[k] = V{};
+    }
+    RunStages(*plan.smooth, ur, ui, sr, si);
+    for (Idx k = 0; k < m; ++k) {
+        const Cx<V> u = MulScalar(Cx<V>{ur[k], ui[k]}, plan.filter_re[k], plan.filter_im[k]);
+        ur[k] = u.re;
+        ui[k] = u.im;
+    }
+    RunStages(*plan.smooth, ui, ur, si, sr);  // unnormalised inverse
+    for (Idx k = 0; k < n; ++k) {
+        const float cr = plan.chirp_re[k];
+        const float ci = plan.chirp_im[k];
+        re[k] = ur[k] * cr + ui[k] * ci;
+        im[k] = ui[k] * cr - ur[k] * ci;
+    }
+}
+
+inline __attribute__((always_inline)) LaneVec LoadUnaligned(const float* p) {
+    LaneVec v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+inline __attribute__((always_inline)) void StoreUnaligned(float* p, LaneVec v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Block work areas: data (re, im) of n lane vectors each, then the transform's scratch.
+struct Block {
+    LaneVec* re;
+    LaneVec* im;
+    LaneVec* work;
+};
+inline Block BlockIn(float* ws, Idx n) {
+    LaneVec* base = reinterpret_cast<LaneVec*>(ws);
+    return {base, base + n, base + 2 * n};
+}
+
+inline constexpr Idx kTile = 16;
+
+// Columns x0 .. x0 + count - 1 (count <= kLanes) of both planes, transformed in place.
+void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, int count,
+                  bool inverse, float* ws) {
+    const Idx h = plan.n;
+    Block b = BlockIn(ws, h);
+    float* br = reinterpret_cast<float*>(b.re);
+    float* bi = reinterpret_cast<float*>(b.im);
+    if (count == kLanes) {
+        for (Idx y = 0; y < h; ++y) {
+            b.re[y] = LoadUnaligned(re + y * w + x0);
+            b.im[y] = LoadUnaligned(im + y * w + x0);
+        }
+    } else {
+        for (Idx y = 0; y < h; ++y) {
+            for (int l = 0; l < kLanes; ++l) {
+                br[y * kLanes + l] = l < count ? re[y * w + x0 + l] : 0.0f;
+                bi[y * kLanes + l] = l < count ? im[y * w + x0 + l] : 0.0f;
+            }
+        }
+    }
+    if (inverse) {
+        Transform(plan, b.im, b.re, b.work);
+    } else {
+        Transform(plan, b.re, b.im, b.work);
+    }
+    if (count == kLanes) {
+        for (Idx y = 0; y < h; ++y) {
+            StoreUnaligned(re + y * w + x0, b.re[y]);
+            StoreUnaligned(im + y * w + x0, b.im[y]);
+        }
+    } else {
+        for (Idx y = 0; y < h; ++y) {
+            for (int l = 0; l < count; ++l) {
+                re[y * w + x0 + l] = br[y * kLanes + l];
+                im[y * w + x0 + l] = bi[y * kLanes + l];
+            }
+        }
+    }
+}
+
+// Forward transform of real rows, two per lane: lane l carries row 2 (first_pair + l) as
+// its real part and the next row as its imaginary part. The two spectra are separated by
+// their symmetry and written for columns 0 .. w / 2 (real and imaginary planes).
+void ForwardRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx height,
+                          Idx first_pair, float* ws) {
+    const Idx w = plan.n;
+    Block b = BlockIn(ws, w);
+    float* br = reinterpret_cast<float*>(b.re);
+    float* bi = reinterpret_cast<float*>(b.im);
+    for (int l = 0; l < kLanes; ++l) {
+        const Idx ya = 2 * (first_pair + l);
+        const float* ra = ya < height ? re + ya * w : nullptr;
+        const float* rb = ya + 1 < height ? re + (ya + 1) * w : nullptr;
+        for (Idx x = 0; x < w; ++x) {
+            br[x * kLanes + l] = ra ? ra[x] : 0.0f;
+            bi[x * kLanes + l] = rb ? rb[x] : 0.0f;
+        }
+    }
+    Transform(plan, b.re, b.im, b.work);
+    const Idx half = w / 2;
+    for (Idx k0 = 0; k0 <= half; k0 += kTile) {
+        const Idx kn = k0 + kTile <= half + 1 ? kTile : half + 1 - k0;
+        LaneVec ar[kTile], ai[kTile], cr[kTile], ci[kTile];
+        for (Idx t = 0; t < kn; ++t) {
+            const Idx k = k0 + t;
+            const Idx km = k == 0 ? 0 : w - k;
+            const LaneVec zr = b.re[k], zi = b.im[k], mr = b.re[km], mi = b.im[km];
+            ar[t] = (zr + mr) * 0.5f;
+            ai[t] = (zi - mi) * 0.5f;
+            cr[t] = (zi + mi) * 0.5f;
+            ci[t] = (mr - zr) * 0.5f;
+        }
+        for (int l = 0; l < kLanes; ++l) {
+            const Idx ya = 2 * (first_pair + l);
+            if (ya >= height) break;
+            float* pr = re + ya * w + k0;
+            float* pi = im + ya * w + k0;
+            for (Idx t = 0; t < kn; ++t) {
+                pr[t] = ar[t][l];
+                pi[t] = ai[t][l];
+            }
+            if (ya + 1 >= height) break;
+            pr += w;
+            pi += w;
+            for (Idx t = 0; t < kn; ++t) {
+                pr[t] = cr[t][l];
+                pi[t] = ci[t][l];
+            }
+        }
+    }
+}
+
+// Inverse transform of rows whose result is real, two per lane, written to the real plane
+// times `scale`. Each row's spectrum is first reduced to its Hermitian part (whose
+// inverse is the real part of the row's inverse). With `half_input` only columns
+// 0 .. w / 2 are read and the rest is taken as their conjugate mirror.
+void InverseRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx height,
+                          Idx first_pair, bool half_input, float scale, float* ws) {
+    const Idx w = plan.n;
+    const Idx half = w / 2;
+    Block b = BlockIn(ws, w);
+    float* br = reinterpret_cast<float*>(b.re);
+    float* bi = reinterpret_cast<float*>(b.im);
+    for (int l = 0; l < kLanes; ++l) {
+        const Idx ya = 2 * (first_pair + l);
+        const bool has_a = ya < height;
+        const bool has_b = ya + 1 < height;
+        const float* ar = has_a ? re + ya * w : nullptr;
+        const float* ai = has_a ? im + ya * w : nullptr;
+        const float* cr = has_b ? re + (ya + 1) * w : nullptr;
+        const float* ci = has_b ? im + (ya + 1) * w : nullptr;
+        for (Idx k = 0; k < w; ++k) {
+            const Idx km = k == 0 ? 0 : w - k;
+            // Twice the Hermitian part: h[k] = x[k] + conj(x[-k]).
+            float har = 0, hai = 0, hbr = 0, hbi = 0;
+            if (half_input) {
+                const Idx kk = k <= half ? k : km;  // the stored one of k and -k
+                const float sign = k <= half ? 1.0f : -1.0f;
+                const bool self = k == km || (w % 2 == 0 && k == half);
+                if (has_a) {
+                    har = 2 * ar[kk];
+                    hai = self ? 0.0f : 2 * sign * ai[kk];
+                }
+                if (has_b) {
+                    hbr = 2 * cr[kk];
+                    hbi = self ? 0.0f : 2 * sign * ci[kk];
+                }
+            } else {
+                if (has_a) {
+                    har = ar[k] + ar[km];
+                    hai = ai[k] - ai[km];
+                }
+                if (has_b) {
+                    hbr = cr[k] + cr[km];
+                    hbi = ci[k] - ci[km];
+                }
+            }
+            br[k * kLanes + l] = har - hbi;
+            bi[k * kLanes + l] = hai + hbr;
+        }
+    }
+    Transform(plan, b.im, b.re, b.work);  // unnormalised inverse
+    const float s = 0.5f * scale;
+    for (Idx k0 = 0; k0 < w; k0 += kTile) {
+        const Idx kn = k0 + kTile <= w ? kTile : w - k0;
+        LaneVec vr[kTile], vi[kTile];
+        for (Idx t = 0; t < kn; ++t) {
+            vr[t] = b.re[k0 + t] * s;
+            vi[t] = b.im[k0 + t] * s;
+        }
+        for (int l = 0; l < kLanes; ++l) {
+            const Idx ya = 2 * (first_pair + l);
+            if (ya >= height) break;
+            float* pa = re + ya * w + k0;
+            for (Idx t = 0; t < kn; ++t) pa[t] = vr[t][l];
+            if (ya + 1 >= height) break;
+            float* pb = pa + w;
+            for (Idx t = 0; t < kn; ++t) pb[t] = vi[t][l];
+        }
+    }
+}
+
+}  // namespace
+
+// Entry points of this instruction set (external linkage, in the per-ISA namespace).
+void ColumnsBlockEntry(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0,
+                       int count, bool inverse, float* ws) {
+    ColumnsBlock(plan, re, im, w, x0, count, inverse, ws);
+}
+void ForwardRealRowsEntry(const FftPlanView& plan, float* re, float* im, Idx height,
+                          Idx first_pair, float* ws) {
+    ForwardRealRowsBlock(plan, re, im, height, first_pair, ws);
+}
+void InverseRealRowsEntry(const FftPlanView& plan, float* re, float* im, Idx height,
+                          Idx first_pair, bool half_input, float scale, float* ws) {
+    InverseRealRowsBlock(plan, re, im, height, first_pair, half_input, scale, ws);
+}
+void SingleTransformEntry(const FftPlanView& plan, float* re, float* im, float* work) {
+    Transform<float>(plan, re, im, work);
+}
