@@ -77,11 +77,9 @@ std::vector<std::uint8_t> BuildPipl(const PiplDescriptor& descriptor) {
     properties.emplace_back("enbl", CStringData(kEnableInfo));
     properties.emplace_back("ms32", U32Data({kMaxImageSide, kMaxImageSide}));
     properties.emplace_back("flly", std::vector<std::uint8_t>{0x80, 0, 0, 0});  // filter layers
-    std::vector<std::uint8_t> cases;
-    for (int i = 0; i < kFilterCaseCount; ++i) {
-        // Straight input, straight output, no flags.
-        cases.insert(cases.end(), {0x01, 0x01, 0x00, 0x00});
-    }
+    // Every case: straight input, straight output, no flags, a zero byte.
+    std::vector<std::uint8_t> cases(4 * kFilterCaseCount, 0);
+    for (std::size_t i = 0; i < cases.size(); i += 4) cases[i] = cases[i + 1] = 0x01;
     properties.emplace_back("fici", std::move(cases));
 
     std::vector<std::uint8_t> out;
