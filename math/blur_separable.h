@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "math/blur_kernel.h"
 #include "math/convolve_pass.h"
@@ -65,7 +66,7 @@ void SeparableBlur::Apply(const float* src, float* scratch, std::int32_t width,
         float* scratch;
         std::int32_t width;
         std::int32_t height;
-        Sink* sink;
+        std::remove_reference_t<Sink>* sink;
     } context{this, src, scratch, width, height, &sink};
     const std::int64_t row_chunk = std::max<std::int64_t>(1, 16384 / width);
     ParallelFor(height, row_chunk, [&context](std::int64_t begin, std::int64_t end) {

@@ -1,0 +1,470 @@
+#include "plugins/halden/sd_deconvolution.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "image/data_container.h"
+#include "math/blur_separable.h"
+#include "platform/parallel_for.h"
+
+namespace corvex::halden {
+namespace {
+
+// Thrown when the numbers of a run break down (a normalising sum that is not finite); the
+// run then fails without writing anything.
+struct NumericBreakdown {};
+
+// Soft ceiling at 1.15 times the observed luminance: whatever rises above it keeps only a
+// ten-thousandth of the excess.
+float LimitHalo(float value, float observed) {
+    const double ceiling = static_cast<double>(observed) + static_cast<double>(observed) * 0.15;
+    double v = value;
+    if (v > ceiling) v = ceiling + (v - ceiling) * 0.0001;
+    return static_cast<float>(v);
+}
+
+// Calls body(row) for every row on the shared pool. Only a pointer is captured, so the
+// loop body fits std::function's local buffer and nothing is allocated.
+template <class Body>
+void ForEachRow(std::int32_t width, std::int32_t height, Body& body) {
+    Body* target = &body;
+    ParallelFor(height, std::max<std::int64_t>(1, 16384 / std::max(width, 1)),
+                [target](std::int64_t begin, std::int64_t end) {
+                    for (std::int64_t y = begin; y < end; ++y) (*target)(static_cast<std::int32_t>(y));
+                });
+}
+
+// One run of one method over one container.
+class Run {
+  public:
+    Run(image::TDataContainerYUV& data, const SDDeconvolutionSettings& settings, bool preview,
+        JobSink& sink, image::Bitmap24* preview_bitmap)
+        : data_(data),
+          settings_(settings),
+          preview_(preview),
+          sink_(sink),
+          preview_bitmap_(preview_bitmap),
+          width_(data.Width()),
+          height_(data.Height()),
+          stride_(static_cast<std::size_t>(data.Width())) {}
+
+    SDRunResult Execute();
+
+  private:
+    SDRunResult LucyRichardson();
+    SDRunResult VanCittert();
+    SDRunResult JansenVanCittert();
+    SDRunResult Landweber();
+    SDRunResult MaximumEntropy();
+
+    // A zero-filled work plane that lives until the run ends.
+    float* NewPlane();
+    float* Row(float* plane, std::int32_t y) const { return plane + y * stride_; }
+    // Largest observed luminance, at least 0.
+    float ObservedMaximum();
+    // Sum of the per-row partial sums: each row summed in float in order of x, the rows
+    // combined in double, so the total is the same for any number of threads.
+    float CombineRowSums() const;
+    void ApplyHaloLimit(float* plane);
+    // Finishes the run with `result` as the new luminance (negative values held at 0 in a
+    // full run when `clamp_negative`).
+    SDRunResult Output(const float* result, bool clamp_negative = false);
+    // True when the run must stop now.
+    bool Stopping() const { return sink_.Terminated(); }
+    void IterationDone() { sink_.Post(kIterationDone, 0, 0); }
+
+    image::TDataContainerYUV& data_;
+    const SDDeconvolutionSettings settings_;
+    const bool preview_;
+    JobSink& sink_;
+    image::Bitmap24* preview_bitmap_;
+    const std::int32_t width_;
+    const std::int32_t height_;
+    const std::size_t stride_;
+
+    std::vector<std::unique_ptr<image::TDataContainer>> planes_;
+    std::vector<float> row_sums_;
+    std::optional<math::SeparableBlur> blur_;
+    float* observed_ = nullptr;  // y: the observed luminance, changed by some methods
+    float* scratch_ = nullptr;   // between the row and the column pass of every blur
+    bool observed_changed_ = false;
+};
+
+float* Run::NewPlane() {
+    auto plane = std::make_unique<image::TDataContainer>(width_, height_, false);
+    if (!plane->IsValid()) throw std::bad_alloc();
+    float* samples = plane->ImageDataPtr();
+    planes_.push_back(std::move(plane));
+    return samples;
+}
+
+float Run::ObservedMaximum() {
+    std::fill(row_sums_.begin(), row_sums_.end(), 0.0f);
+    auto row_maximum = [this](std::int32_t y) {
+        const float* observed = Row(observed_, y);
+        float maximum = 0.0f;
+        for (std::int32_t x = 0; x < width_; ++x) maximum = std::max(maximum, observed[x]);
+        row_sums_[y] = maximum;
+    };
+    ForEachRow(width_, height_, row_maximum);
+    return *std::max_element(row_sums_.begin(), row_sums_.end());
+}
+
+float Run::CombineRowSums() const {
+    double total = 0.0;
+    for (const float s : row_sums_) total += s;
+    return static_cast<float>(total);
+}
+
+void Run::ApplyHaloLimit(float* plane) {
+    auto limit = [this, plane](std::int32_t y) {
+        float* values = Row(plane, y);
+        const float* observed = Row(observed_, y);
+        for (std::int32_t x = 0; x < width_; ++x) values[x] = LimitHalo(values[x], observed[x]);
+    };
+    ForEachRow(width_, height_, limit);
+}
+
+SDRunResult Run::Execute() {
+    if (!data_.IsValid() || width_ <= 0 || height_ <= 0) return SDRunResult::kFailed;
+    if (preview_ && preview_bitmap_ == nullptr) return SDRunResult::kFailed;
+    try {
+        if (Stopping()) return SDRunResult::kCancelled;
+        row_sums_.assign(static_cast<std::size_t>(height_), 0.0f);
+        observed_ = NewPlane();
+        scratch_ = NewPlane();
+        auto extract = [this](std::int32_t y) {
+            const image::TYUV96Pixel* pixels = data_.ScanLine(y);
+            float* observed = Row(observed_, y);
+            for (std::int32_t x = 0; x < width_; ++x) observed[x] = pixels[x].y;
+        };
+        ForEachRow(width_, height_, extract);
+
+        const math::BlurKernel kernel = math::BuildKernel(settings_.PSFType, settings_.PSFCurveWidth);
+        // A kernel that cannot be normalised would divide by zero: the input stands.
+        if (!kernel.Usable()) return Output(observed_);
+        blur_.emplace(kernel);
+
+        switch (settings_.DeconvolutionType) {
+            case TSDDeconvolutionType::Lucy_Richardson: return LucyRichardson();
+            case TSDDeconvolutionType::Van_Cittert: return VanCittert();
+            case TSDDeconvolutionType::Maximum_Entropy: return MaximumEntropy();
+            case TSDDeconvolutionType::Jansen_Van_Cittert: return JansenVanCittert();
+            case TSDDeconvolutionType::Landweber: return Landweber();
+        }
+        return SDRunResult::kFailed;
+    } catch (...) {
+        // No memory for a plane, a failing worker or numbers that broke down: nothing has
+        // been written to the container and nothing is posted.
+        return SDRunResult::kFailed;
+    }
+}
+
+// Estimate B starts at y. Each iteration: A = y / blur(B) (0 where the blur is exactly 0),
+// B = B * blur(A). Aggressive mode writes B * blur(A) back as the observed luminance.
+// The strength extrapolates from y towards (s > 1: beyond) the estimate.
+SDRunResult Run::LucyRichardson() {
+    float* estimate = NewPlane();  // B
+    float* ratio = NewPlane();     // A
+    std::memcpy(estimate, observed_, static_cast<std::size_t>(height_) * stride_ * sizeof(float));
+    const float s = settings_.DeconvolutionStrength;
+    const float s1 = 1.0f - s;
+
+    auto divide = [this, ratio](std::int32_t y, std::int32_t x0, std::int32_t count,
+                                const float* blurred) {
+        const float* observed = Row(observed_, y) + x0;
+        float* a = Row(ratio, y) + x0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            a[i] = blurred[i] == 0.0f ? 0.0f : observed[i] / blurred[i];
+        }
+    };
+    auto correct = [this, estimate](std::int32_t y, std::int32_t x0, std::int32_t count,
+                                    const float* blurred) {
+        float* b = Row(estimate, y) + x0;
+        float* observed = Row(observed_, y) + x0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            b[i] = b[i] * blurred[i];
+            if (settings_.Aggressive) {
+                float v = b[i] * blurred[i];
+                if (settings_.SuppressHalos) v = LimitHalo(v, observed[i]);
+                observed[i] = v;
+            }
+        }
+    };
+    for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
+        blur_->Apply(estimate, scratch_, width_, height_, divide);
+        blur_->Apply(ratio, scratch_, width_, height_, correct);
+        if (settings_.Aggressive) observed_changed_ = true;
+        if (Stopping()) return SDRunResult::kCancelled;
+        IterationDone();
+    }
+
+    auto blend = [this, estimate, ratio, s, s1](std::int32_t y) {
+        const float* b = Row(estimate, y);
+        const float* observed = Row(observed_, y);
+        float* out = Row(ratio, y);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            float v = static_cast<float>(static_cast<double>(observed[x]) * s1 +
+                                         static_cast<double>(std::max(b[x], 0.0f)) * s);
+            if (settings_.SuppressHalos && !settings_.Aggressive) v = LimitHalo(v, observed[x]);
+            out[x] = v;
+        }
+    };
+    ForEachRow(width_, height_, blend);
+    return Output(ratio);
+}
+
+// E = max(E + beta (y - blur(E)), 0) with beta = s / 10.
+SDRunResult Run::VanCittert() {
+    float* estimate = NewPlane();  // E; holds the previous estimate until the pass replaces it
+    std::memcpy(estimate, observed_, static_cast<std::size_t>(height_) * stride_ * sizeof(float));
+    const float beta = static_cast<float>(settings_.DeconvolutionStrength / 10.0);
+
+    auto step = [this, estimate, beta](std::int32_t y, std::int32_t x0, std::int32_t count,
+                                       const float* blurred) {
+        const float* observed = Row(observed_, y) + x0;
+        float* e = Row(estimate, y) + x0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            double v = static_cast<double>(e[i]) +
+                       static_cast<double>(beta) *
+                           (static_cast<double>(observed[i]) - static_cast<double>(blurred[i]));
+            if (v < 0.0) v = 0.0;
+            e[i] = static_cast<float>(v);
+        }
+    };
+    for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
+        blur_->Apply(estimate, scratch_, width_, height_, step);
+        if (Stopping()) return SDRunResult::kCancelled;
+        IterationDone();
+    }
+    if (settings_.SuppressHalos) ApplyHaloLimit(estimate);
+    return Output(estimate);
+}
+
+// E = E + gamma (y - blur(.)) with gamma = 1 - (blur - c)^2 / c^2 and c half the largest
+// luminance, so corrections fade towards black and full scale. An initial step from the
+// blurred observation, then N steps from the estimate held within 0..M.
+SDRunResult Run::JansenVanCittert() {
+    const float maximum = ObservedMaximum();
+    // All black: the relaxation would divide by zero; the input stands.
+    if (!(maximum > 0.0f) || !std::isfinite(maximum)) return Output(observed_);
+    float* estimate = NewPlane();  // E
+    std::memcpy(estimate, observed_, static_cast<std::size_t>(height_) * stride_ * sizeof(float));
+    const float c = maximum * 0.5f;
+    const float q = static_cast<float>(1.0 / (static_cast<double>(c) * static_cast<double>(c)));
+
+    bool clamp_to_maximum = false;
+    auto step = [&, estimate](std::int32_t y, std::int32_t x0, std::int32_t count,
+                              const float* blurred) {
+        const float* observed = Row(observed_, y) + x0;
+        float* e = Row(estimate, y) + x0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double b = blurred[i];
+            const double d = b - static_cast<double>(c);
+            const double gamma = 1.0 - d * d * static_cast<double>(q);
+            double v = static_cast<double>(e[i]) + gamma * (static_cast<double>(observed[i]) - b);
+            if (v < 0.0) v = 0.0;
+            if (clamp_to_maximum && v > maximum) v = maximum;
+            e[i] = static_cast<float>(v);
+        }
+    };
+    blur_->Apply(observed_, scratch_, width_, height_, step);
+    if (Stopping()) return SDRunResult::kCancelled;
+    IterationDone();
+    clamp_to_maximum = true;
+    for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
+        blur_->Apply(estimate, scratch_, width_, height_, step);
+        if (Stopping()) return SDRunResult::kCancelled;
+        IterationDone();
+    }
+    if (settings_.SuppressHalos) ApplyHaloLimit(estimate);
+    return Output(estimate);
+}
+
+// X = clamp(X + blur(y - blur(X)), 0, M).
+SDRunResult Run::Landweber() {
+    const float maximum = ObservedMaximum();
+    float* estimate = NewPlane();  // X
+    float* residual = NewPlane();  // y - blur(X)
+    std::memcpy(estimate, observed_, static_cast<std::size_t>(height_) * stride_ * sizeof(float));
+
+    auto difference = [this, residual](std::int32_t y, std::int32_t x0, std::int32_t count,
+                                       const float* blurred) {
+        const float* observed = Row(observed_, y) + x0;
+        float* r = Row(residual, y) + x0;
+        for (std::int32_t i = 0; i < count; ++i) r[i] = observed[i] - blurred[i];
+    };
+    auto update = [this, estimate, maximum](std::int32_t y, std::int32_t x0, std::int32_t count,
+                                            const float* blurred) {
+        float* e = Row(estimate, y) + x0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            double v = static_cast<double>(e[i]) + static_cast<double>(blurred[i]);
+            if (v < 0.0) v = 0.0;
+            if (v > maximum) v = maximum;
+            e[i] = static_cast<float>(v);
+        }
+    };
+    for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
+        blur_->Apply(estimate, scratch_, width_, height_, difference);
+        blur_->Apply(residual, scratch_, width_, height_, update);
+        if (Stopping()) return SDRunResult::kCancelled;
+        IterationDone();
+    }
+    if (settings_.SuppressHalos) ApplyHaloLimit(estimate);
+    return Output(estimate);
+}
+
+// Log-domain multiplicative update: P = softmax(blur(L)), Q = blur(P), m = sum(y) / sum(Q),
+// L += ln(y / m) - ln(Q). Black pixels are raised to 0.01 first, so every log is finite.
+SDRunResult Run::MaximumEntropy() {
+    float* p_plane = NewPlane();
+    float* l_plane = NewPlane();
+    float* q_plane = NewPlane();
+    auto floor_black = [this](std::int32_t y) {
+        float* observed = Row(observed_, y);
+        float sum = 0.0f;
+        for (std::int32_t x = 0; x < width_; ++x) {
+            if (observed[x] <= 0.0f) observed[x] = 0.01f;
+            sum = sum + observed[x];
+        }
+        row_sums_[y] = sum;
+    };
+    ForEachRow(width_, height_, floor_black);
+    observed_changed_ = true;
+    const float observed_sum = CombineRowSums();  // y does not change during the iterations
+    float m = 1.0f;
+
+    auto exponentiate = [this, p_plane](std::int32_t y, std::int32_t x0, std::int32_t count,
+                                        const float* blurred) {
+        float* p = Row(p_plane, y) + x0;
+        float sum = row_sums_[y];
+        for (std::int32_t i = 0; i < count; ++i) {
+            p[i] = static_cast<float>(std::exp(static_cast<double>(blurred[i])));
+            sum = sum + p[i];
+        }
+        row_sums_[y] = sum;
+    };
+    float total = 0.0f;
+    auto normalise = [this, p_plane, &total](std::int32_t y) {
+        float* p = Row(p_plane, y);
+        for (std::int32_t x = 0; x < width_; ++x) p[x] = p[x] / total;
+    };
+    auto reblur = [this, q_plane](std::int32_t y, std::int32_t x0, std::int32_t count,
+                                  const float* blurred) {
+        std::memcpy(Row(q_plane, y) + x0, blurred, static_cast<std::size_t>(count) * sizeof(float));
+        float sum = row_sums_[y];
+        for (std::int32_t i = 0; i < count; ++i) sum = sum + blurred[i];
+        row_sums_[y] = sum;
+    };
+    auto update = [this, l_plane, q_plane, &m](std::int32_t y) {
+        const float* q = Row(q_plane, y);
+        const float* observed = Row(observed_, y);
+        float* l = Row(l_plane, y);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            const double lq = q[x] > 0.0f ? std::log(static_cast<double>(q[x])) : 0.0;
+            const double ly =
+                observed[x] >= 0.0f
+                    ? std::log(static_cast<double>(observed[x]) / static_cast<double>(m))
+                    : 0.0;
+            l[x] = static_cast<float>(static_cast<double>(l[x]) + ly - lq);
+        }
+    };
+    for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
+        std::fill(row_sums_.begin(), row_sums_.end(), 0.0f);
+        blur_->Apply(l_plane, scratch_, width_, height_, exponentiate);
+        total = CombineRowSums();
+        if (!std::isfinite(total) || !(total > 0.0f)) throw NumericBreakdown{};
+        ForEachRow(width_, height_, normalise);
+        std::fill(row_sums_.begin(), row_sums_.end(), 0.0f);
+        blur_->Apply(p_plane, scratch_, width_, height_, reblur);
+        m = static_cast<float>(static_cast<double>(observed_sum) /
+                               static_cast<double>(CombineRowSums()));
+        if (!std::isfinite(m) || !(m > 0.0f)) throw NumericBreakdown{};
+        ForEachRow(width_, height_, update);
+        if (Stopping()) return SDRunResult::kCancelled;
+        IterationDone();
+    }
+
+    auto scale = [this, p_plane, m](std::int32_t y) {
+        float* p = Row(p_plane, y);
+        const float* observed = Row(observed_, y);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            float v = p[x] * m;
+            if (settings_.SuppressHalos) v = LimitHalo(v, observed[x]);
+            p[x] = v;
+        }
+    };
+    ForEachRow(width_, height_, scale);
+    return Output(p_plane, /*clamp_negative=*/true);
+}
+
+SDRunResult Run::Output(const float* result, bool clamp_negative) {
+    if (Stopping()) return SDRunResult::kCancelled;
+    if (preview_) {
+        *preview_bitmap_ = MakePreviewBitmap(data_, result, settings_.LinearColorSpace);
+        if (observed_changed_) {
+            auto write_observed = [this](std::int32_t y) {
+                image::TYUV96Pixel* pixels = data_.ScanLine(y);
+                const float* observed = Row(observed_, y);
+                for (std::int32_t x = 0; x < width_; ++x) pixels[x].y = observed[x];
+            };
+            ForEachRow(width_, height_, write_observed);
+        }
+        sink_.Post(kPreviewDone, 0, 0);
+        return SDRunResult::kCompleted;
+    }
+    auto write = [this, result, clamp_negative](std::int32_t y) {
+        image::TYUV96Pixel* pixels = data_.ScanLine(y);
+        const float* values = result + y * stride_;
+        for (std::int32_t x = 0; x < width_; ++x) {
+            pixels[x].y = clamp_negative ? std::max(values[x], 0.0f) : values[x];
+        }
+    };
+    ForEachRow(width_, height_, write);
+    sink_.Post(kFullRunDone, 0, 0);
+    return SDRunResult::kCompleted;
+}
+
+}  // namespace
+
+SDRunResult RunSDDeconvolution(image::TDataContainerYUV& data,
+                               const SDDeconvolutionSettings& settings, bool preview,
+                               JobSink& sink, image::Bitmap24* preview_bitmap) {
+    Run run(data, settings, preview, sink, preview_bitmap);
+    return run.Execute();
+}
+
+image::Bitmap24 MakePreviewBitmap(const image::TDataContainerYUV& data, const float* luminance,
+                                  bool linear_color_space) {
+    const std::int32_t width = data.Width();
+    const std::int32_t height = data.Height();
+    image::Bitmap24 bitmap(width, height);
+    auto to_byte = [linear_color_space](double channel) {
+        channel = channel > 0.0 ? channel : 0.0;  // also takes NaN to black
+        if (linear_color_space) channel = std::pow(channel, 0.45454545454545453);
+        channel = std::min(channel, 1.0);
+        return static_cast<std::uint8_t>(std::nearbyint(channel * 255.0));
+    };
+    auto draw = [&](std::int32_t y) {
+        const image::TYUV96Pixel* pixels = data.ScanLine(y);
+        const float* values = luminance + static_cast<std::size_t>(y) * width;
+        std::uint8_t* out = bitmap.ScanLine(y);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const double l = values[x];
+            const double u = pixels[x].u;
+            const double v = pixels[x].v;
+            out[3 * x + 0] = to_byte(l + 2.032 * u);
+            out[3 * x + 1] = to_byte(l - 0.395 * u - 0.581 * v);
+            out[3 * x + 2] = to_byte(l + 1.14 * v);
+        }
+    };
+    ForEachRow(width, height, draw);
+    return bitmap;
+}
+
+}  // namespace corvex::halden

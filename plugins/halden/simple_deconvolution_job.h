@@ -1,0 +1,41 @@
+// The two jobs of the Simple Deconvolution filter on a host image: the whole image (what OK
+// does) and the preview of a section. The dialog's worker and the command-line tool call
+// these same functions, so a setting gives the same pixels in both.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_image.h"
+#include "image/bitmap24.h"
+#include "image/job_sink.h"
+#include "plugins/halden/sd_deconvolution.h"
+
+namespace corvex::halden {
+
+// Side of the square preview plane: a preview always processes 500 x 500 samples, the
+// section at its origin and black beyond the section.
+inline constexpr std::int32_t kPreviewSize = 500;
+
+// A rectangle of the host image; Right and Bottom are exclusive.
+struct ImageSection {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+};
+
+// Reads the host input (linear light when settings.LinearColorSpace), runs the engine on the
+// whole image and, when it completes, writes the result into the host output buffer with the
+// output row stride (through linear light likewise). The completion message 0x8022 reaches
+// `sink` only after the output is written. A cancelled or failed run leaves the output buffer
+// untouched.
+SDRunResult RunSimpleDeconvolution(const host::HostImage& image,
+                                   const SDDeconvolutionSettings& settings, JobSink& sink);
+
+// Runs the engine on `section` of the host input (clipped to the image and to 500 x 500) and
+// leaves a 500 x 500 picture in `*bitmap` before 0x8024 reaches `sink`.
+SDRunResult RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSection section,
+                                          const SDDeconvolutionSettings& settings,
+                                          JobSink& sink, image::Bitmap24* bitmap);
+
+}  // namespace corvex::halden
