@@ -59,10 +59,6 @@ void RegisterOwnClasses() {
     RegisterWindowClassOnce(kImageClass, Win32Peer::WindowProcedure, 0, nullptr);
 }
 
-COLORREF ToColorRef(std::uint32_t rgb) {
-    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
-
 }  // namespace
 
 Win32Peer::Win32Peer(const WidgetState& state, PeerClient& client, Win32Peer* parent)
@@ -188,11 +184,6 @@ void Win32Peer::Create() {
         if (ClassFor(state_.kind) != kPanelClass && ClassFor(state_.kind) != kImageClass)
             SetWindowSubclass(window_, SubclassProcedure, kSubclassId,
                               reinterpret_cast<DWORD_PTR>(this));
-        if (state_.kind == WidgetKind::kGroupBox) {
-            decoration_ = CreateWindowExW(0, L"Button", Widen(state_.caption).c_str(),
-                                          WS_CHILD | WS_VISIBLE | BS_GROUPBOX | WS_CLIPSIBLINGS,
-                                          0, 0, 0, 0, window_, nullptr, ThisModule(), nullptr);
-        }
         if (state_.kind == WidgetKind::kTabSheet && parent_ != nullptr &&
             parent_->state_.kind == WidgetKind::kPageControl) {
             TCITEMW item{};
@@ -258,9 +249,6 @@ void Win32Peer::ApplyBounds() {
     if (state_.kind == WidgetKind::kComboBox) height += ToPixels(kComboListHeight);
     SetWindowPos(window_, nullptr, ToPixels(b.left), ToPixels(b.top), ToPixels(b.width), height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    if (decoration_ != nullptr)
-        SetWindowPos(decoration_, HWND_BOTTOM, 0, 0, ToPixels(b.width), ToPixels(b.height),
-                     SWP_NOACTIVATE);
     if (state_.kind == WidgetKind::kPageControl)
         for (Win32Peer* child : children_)
             if (child->state_.kind == WidgetKind::kTabSheet) child->PlaceSheet();
@@ -284,15 +272,14 @@ void Win32Peer::ApplyFont() {
         if (font_ != nullptr) font = font_;
     }
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (decoration_ != nullptr)
-        SendMessageW(decoration_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (state_.kind == WidgetKind::kGroupBox) InvalidateRect(window_, nullptr, TRUE);
 }
 
 void Win32Peer::ApplyCaption() {
     if (window_ == nullptr) return;
     const std::wstring text = Widen(state_.caption);
     SetWindowTextW(window_, text.c_str());
-    if (decoration_ != nullptr) SetWindowTextW(decoration_, text.c_str());
+    if (state_.kind == WidgetKind::kGroupBox) InvalidateRect(window_, nullptr, TRUE);
     if (state_.kind == WidgetKind::kTabSheet && parent_ != nullptr &&
         parent_->state_.kind == WidgetKind::kPageControl) {
         TCITEMW item{};
@@ -403,7 +390,10 @@ void Win32Peer::Update(StateField field) {
         case StateField::kCaption: ApplyCaption(); break;
         case StateField::kHint: ApplyHint(); break;
         case StateField::kBounds: ApplyBounds(); break;
-        case StateField::kEnabled: EnableWindow(window_, state_.enabled); break;
+        case StateField::kEnabled:
+            EnableWindow(window_, state_.enabled);
+            if (state_.kind == WidgetKind::kGroupBox) InvalidateRect(window_, nullptr, TRUE);
+            break;
         case StateField::kVisible: ApplyVisible(); break;
         case StateField::kFont: ApplyFont(); break;
         case StateField::kColour:
@@ -441,6 +431,10 @@ void Win32Peer::RelayoutForDpi() {
     if (state_.kind != WidgetKind::kForm) ApplyBounds();
     for (Win32Peer* child : children_) child->RelayoutForDpi();
     updating_ = false;
+}
+
+HFONT Win32Peer::CurrentFont() const {
+    return font_ != nullptr ? font_ : DialogFont(static_cast<UINT>(Dpi()));
 }
 
 std::uint32_t Win32Peer::BackgroundColour() const {

@@ -11,6 +11,11 @@
 
 namespace corvex::platform::win32 {
 
+// 0x00RRGGBB to a GDI colour.
+inline COLORREF ToColorRef(std::uint32_t rgb) {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
 class Win32Peer final : public NativePeer {
   public:
     Win32Peer(const WidgetState& state, PeerClient& client, Win32Peer* parent);
@@ -65,6 +70,8 @@ class Win32Peer final : public NativePeer {
     bool HandleChildNotification(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
     HBRUSH ControlColour(HDC dc);
     void PaintImage(HDC dc);
+    void PaintGroupFrame(HDC dc);
+    HFONT CurrentFont() const;
     void DrawSpeedButton(const DRAWITEMSTRUCT& item);
     void ReportMouse(MouseAction action, WPARAM wparam, LPARAM lparam);
     Win32Peer* FindDefaultOrCancel(bool cancel);
@@ -76,7 +83,6 @@ class Win32Peer final : public NativePeer {
     Win32Peer* form_;  // the form this peer lives on (itself for a form)
     std::vector<Win32Peer*> children_;
     HWND window_ = nullptr;
-    HWND decoration_ = nullptr;  // group box: the framed caption behind the children
     HWND tooltip_ = nullptr;     // forms: one tool tip window for every hint on it
     HFONT font_ = nullptr;       // owned when the widget asks for its own font
     HBRUSH brush_ = nullptr;     // background for WM_CTLCOLOR*, owned

@@ -154,8 +154,6 @@ bool Win32Peer::HandleChildNotification(UINT message, WPARAM wparam, LPARAM lpar
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN: {
             child = FromWindow(reinterpret_cast<HWND>(lparam));
-            // The group box frame is a decoration without a peer: it takes its panel's colours.
-            if (child == nullptr && reinterpret_cast<HWND>(lparam) == decoration_) child = this;
             if (child == nullptr) return false;
             HBRUSH brush = child->ControlColour(reinterpret_cast<HDC>(wparam));
             if (brush == nullptr) return false;
@@ -233,16 +231,20 @@ LRESULT Win32Peer::HandleOwn(UINT message, WPARAM wparam, LPARAM lparam, bool& h
             GetClientRect(window_, &rect);
             const std::uint32_t colour = BackgroundColour();
             HBRUSH brush = colour == kDefaultColour ? GetSysColorBrush(COLOR_BTNFACE)
-                                                    : CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+                                                    : CreateSolidBrush(ToColorRef(colour));
             if (state_.kind != WidgetKind::kImage) FillRect(reinterpret_cast<HDC>(wparam), &rect, brush);
             if (colour != kDefaultColour) DeleteObject(brush);
             return 1;
         }
         case WM_PAINT:
-            if (state_.kind == WidgetKind::kImage) {
+            if (state_.kind == WidgetKind::kImage || state_.kind == WidgetKind::kGroupBox) {
                 PAINTSTRUCT paint;
                 HDC dc = BeginPaint(window_, &paint);
-                PaintImage(dc);
+                if (state_.kind == WidgetKind::kImage) {
+                    PaintImage(dc);
+                } else {
+                    PaintGroupFrame(dc);
+                }
                 EndPaint(window_, &paint);
                 return 0;
             }
@@ -340,7 +342,7 @@ void Win32Peer::PaintImage(HDC dc) {
     const std::uint32_t colour = BackgroundColour();
     HBRUSH brush = colour == kDefaultColour
                        ? GetSysColorBrush(COLOR_BTNFACE)
-                       : CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+                       : CreateSolidBrush(ToColorRef(colour));
     RECT target = client;
     if (!picture_.Empty() && !state_.stretch) {
         // Unstretched pictures keep their logical size: 1:1 at 96 DPI.
@@ -360,6 +362,33 @@ void Win32Peer::PaintImage(HDC dc) {
     if (colour != kDefaultColour) DeleteObject(brush);
 }
 
+// An etched frame with the caption set into its top edge, as a group box looks.
+void Win32Peer::PaintGroupFrame(HDC dc) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    HGDIOBJ old_font = SelectObject(dc, CurrentFont());
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT frame = client;
+    frame.top += metrics.tmHeight / 2;
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    if (!state_.caption.empty()) {
+        const std::wstring text = L" " + Widen(state_.caption) + L" ";
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        const std::uint32_t colour = BackgroundColour();
+        SetBkColor(dc, colour == kDefaultColour ? GetSysColor(COLOR_BTNFACE)
+                                                : ToColorRef(colour));
+        SetTextColor(dc, state_.font.colour != kDefaultColour
+                             ? ToColorRef(state_.font.colour)
+                             : GetSysColor(IsWindowEnabled(window_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        RECT caption{ToPixels(6), 0, ToPixels(6) + extent.cx, extent.cy};
+        ExtTextOutW(dc, caption.left, 0, ETO_OPAQUE, &caption, text.c_str(),
+                    static_cast<UINT>(text.size()), nullptr);
+    }
+    SelectObject(dc, old_font);
+}
+
 void Win32Peer::DrawSpeedButton(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     RECT rect = item.rcItem;
@@ -367,7 +396,7 @@ void Win32Peer::DrawSpeedButton(const DRAWITEMSTRUCT& item) {
     const std::uint32_t colour = BackgroundColour();
     HBRUSH brush = colour == kDefaultColour
                        ? GetSysColorBrush(COLOR_BTNFACE)
-                       : CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+                       : CreateSolidBrush(ToColorRef(colour));
     FillRect(dc, &rect, brush);
     if (colour != kDefaultColour) DeleteObject(brush);
     if (down) {
