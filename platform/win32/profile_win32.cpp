@@ -9,6 +9,9 @@
 
 #include "platform/win32/text_win32.h"
 
+// <windows.h> maps this name to the win.ini function; ours is a different function.
+#undef WriteProfileString
+
 namespace corvex::platform {
 namespace {
 
