@@ -163,7 +163,7 @@ int Run(const std::vector<std::string>& args) {
     }
     std::FILE* out = stdout;
     if (!options->report.empty()) {
-        out = _wfopen(Widen(options->report).c_str(), L"w");
+        out = _wfopen(Widen(options->report).c_str(), L"wb");
         if (out == nullptr) {
             std::fprintf(stderr, "testhost: cannot write %s\n", options->report.c_str());
             return kExitBadOptions;
