@@ -1,0 +1,165 @@
+#include "plugins/halden/simple_deconvolution_job.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace corvex::halden {
+namespace {
+
+class CountingSink final : public JobSink {
+  public:
+    explicit CountingSink(int stop_after = -1) : stop_after_(stop_after) {}
+    void Post(std::uint32_t message, std::intptr_t, std::intptr_t) override {
+        messages.push_back(message);
+        iterations += message == kIterationDone;
+    }
+    bool Terminated() const override { return stop_after_ >= 0 && iterations >= stop_after_; }
+    std::vector<std::uint32_t> messages;
+    int iterations = 0;
+
+  private:
+    int stop_after_;
+};
+
+// An 8-bit RGB host image with padded input rows and differently padded output rows.
+struct HostRgb {
+    static constexpr int kWidth = 37;
+    static constexpr int kHeight = 23;
+    static constexpr int kStride = kWidth * 3 + 5;
+    static constexpr int kOutStride = kWidth * 3 + 11;
+    std::vector<std::uint8_t> in = std::vector<std::uint8_t>(kStride * kHeight);
+    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kOutStride * kHeight, 0xAB);
+
+    HostRgb() {
+        std::mt19937 rng(17);
+        for (auto& b : in) b = static_cast<std::uint8_t>(rng() % 256);
+    }
+    host::HostImage Image() {
+        host::HostImage image;
+        image.inData = in.data();
+        image.outData = out.data();
+        image.BPP = 24;
+        image.PS_Width = kWidth;
+        image.PS_Height = kHeight;
+        image.Stride = kStride;
+        image.OutStride = kOutStride;
+        image.ColorImage = true;
+        return image;
+    }
+};
+
+SDDeconvolutionSettings Settings(bool linear) {
+    SDDeconvolutionSettings s;
+    s.DeconvolutionType = TSDDeconvolutionType::Lucy_Richardson;
+    s.Iterations = 4;
+    s.PSFCurveWidth = 1.5f;
+    s.DeconvolutionStrength = 1.5f;
+    s.SuppressHalos = false;
+    s.LinearColorSpace = linear;
+    return s;
+}
+
+// The job does what OK does: read (plain or linear light), run, write with the output
+// stride; the completion message comes last, after the output exists.
+TEST(SimpleDeconvolutionJobTest, WholeImageMatchesTheStepsByHand) {
+    for (bool linear : {false, true}) {
+        HostRgb host;
+        CountingSink sink;
+        ASSERT_EQ(RunSimpleDeconvolution(host.Image(), Settings(linear), sink),
+                  SDRunResult::kCompleted);
+        EXPECT_EQ(sink.messages.back(), kFullRunDone);
+        EXPECT_EQ(sink.iterations, 4);
+
+        image::TDataContainerYUV data(HostRgb::kWidth, HostRgb::kHeight);
+        const int r = HostRgb::kWidth - 1, b = HostRgb::kHeight - 1;
+        std::vector<std::uint8_t> expected(host.out.size(), 0xAB);
+        if (linear) {
+            data.CopyAndConvertFromImageLinearColorSpace(host.in.data(), 0, 0, r, b, r + 1, b + 1,
+                                                         24, HostRgb::kStride);
+        } else {
+            data.CopyAndConvertFromImage(host.in.data(), 0, 0, r, b, r + 1, b + 1, 24,
+                                         HostRgb::kStride);
+        }
+        NullJobSink quiet;
+        ASSERT_EQ(RunSDDeconvolution(data, Settings(linear), false, quiet, nullptr),
+                  SDRunResult::kCompleted);
+        if (linear) {
+            data.CopyAndConvertToImageLinearColorSpace(expected.data(), 0, 0, r, b, r + 1, b + 1,
+                                                       24, HostRgb::kOutStride);
+        } else {
+            data.CopyAndConvertToImage(expected.data(), 0, 0, r, b, r + 1, b + 1, 24,
+                                       HostRgb::kOutStride);
+        }
+        EXPECT_EQ(host.out, expected) << (linear ? "linear" : "plain");
+        // Row padding of the output is left alone.
+        EXPECT_EQ(host.out[HostRgb::kWidth * 3], 0xAB);
+    }
+}
+
+TEST(SimpleDeconvolutionJobTest, CancelledOrFailedRunLeavesTheOutputAlone) {
+    HostRgb host;
+    CountingSink cancel(2);
+    EXPECT_EQ(RunSimpleDeconvolution(host.Image(), Settings(false), cancel),
+              SDRunResult::kCancelled);
+    EXPECT_EQ(cancel.iterations, 2);
+    for (std::uint8_t byte : host.out) ASSERT_EQ(byte, 0xAB);
+
+    host::HostImage odd = host.Image();
+    odd.BPP = 32;
+    CountingSink failing;
+    EXPECT_EQ(RunSimpleDeconvolution(odd, Settings(false), failing), SDRunResult::kFailed);
+    EXPECT_TRUE(failing.messages.empty());
+    for (std::uint8_t byte : host.out) ASSERT_EQ(byte, 0xAB);
+}
+
+TEST(SimpleDeconvolutionJobTest, PreviewIsAlways500By500) {
+    HostRgb host;
+    struct Case {
+        ImageSection section;
+    };
+    // The whole (small) image, an inner section, and one reaching past the image.
+    for (ImageSection section : {ImageSection{0, 0, 37, 23}, ImageSection{5, 4, 20, 15},
+                                 ImageSection{30, 20, 900, 900}}) {
+        CountingSink sink;
+        image::Bitmap24 bitmap;
+        ASSERT_EQ(RunSimpleDeconvolutionPreview(host.Image(), section, Settings(false), sink,
+                                                &bitmap),
+                  SDRunResult::kCompleted);
+        EXPECT_EQ(sink.messages.back(), kPreviewDone);
+        ASSERT_EQ(bitmap.Width(), kPreviewSize);
+        ASSERT_EQ(bitmap.Height(), kPreviewSize);
+        // Far from the section the plane is black.
+        const std::uint8_t* corner = bitmap.ScanLine(499) + 3 * 499;
+        EXPECT_EQ(corner[0] | corner[1] | corner[2], 0);
+        // The section's first pixel is the host pixel at its top-left corner, sharpened.
+        EXPECT_NE(bitmap.ScanLine(0)[0] | bitmap.ScanLine(0)[1] | bitmap.ScanLine(0)[2], 0);
+    }
+}
+
+TEST(SimpleDeconvolutionJobTest, SixteenBitGreyRoundTripsAFlatImage) {
+    const int w = 19, h = 11;
+    std::vector<std::uint16_t> in(w * h, 12345), out(w * h, 7);
+    host::HostImage image;
+    image.inData = in.data();
+    image.outData = out.data();
+    image.BPP = 16;
+    image.PS_Width = w;
+    image.PS_Height = h;
+    image.Stride = w * 2;
+    image.OutStride = w * 2;
+    for (TSDDeconvolutionType method :
+         {TSDDeconvolutionType::Lucy_Richardson, TSDDeconvolutionType::Van_Cittert,
+          TSDDeconvolutionType::Landweber, TSDDeconvolutionType::Jansen_Van_Cittert}) {
+        SDDeconvolutionSettings s = Settings(true);
+        s.DeconvolutionType = method;
+        NullJobSink sink;
+        ASSERT_EQ(RunSimpleDeconvolution(image, s, sink), SDRunResult::kCompleted);
+        for (std::uint16_t v : out) ASSERT_NEAR(v, 12345, 1) << int(method);
+    }
+}
+
+}  // namespace
+}  // namespace corvex::halden
