@@ -84,7 +84,11 @@ ControlState Read(const std::string& name) {
         const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX ||
                            type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON ||
                            type == BS_3STATE || type == BS_AUTO3STATE;
-        state.kind = type == BS_GROUPBOX ? "group" : check ? "check" : "button";
+        state.kind = type == BS_OWNERDRAW ? "speed" : check ? "check" : "button";
+        if (type == BS_OWNERDRAW) {
+            state.has_value = true;
+            state.value = reinterpret_cast<INT_PTR>(GetPropW(window, kDownProperty)) == 2 ? 1 : 0;
+        }
         if (check || (GetWindowLongPtrW(window, GWL_STYLE) & BS_PUSHLIKE) != 0) {
             state.has_value = true;
             state.value = static_cast<int>(Send(window, BM_GETCHECK, 0, 0));
@@ -109,6 +113,10 @@ ControlState Read(const std::string& name) {
         state.kind = "edit";
     } else if (IsClass(window, L"Static")) {
         state.kind = "label";
+    } else if (IsClass(window, L"CorvexPanel")) {
+        state.kind = "panel";
+    } else if (IsClass(window, L"CorvexImage")) {
+        state.kind = "image";
     } else if (GetParent(window) == nullptr || (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0) {
         state.kind = "form";
     } else {

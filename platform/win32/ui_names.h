@@ -12,6 +12,9 @@ namespace corvex::platform::win32 {
 // The property holds a global atom of the name; readable from any module of the process.
 inline constexpr wchar_t kWidgetNameProperty[] = L"CorvexName";
 
+// Speed buttons (owner-drawn) carry their down state here: 2 down, 1 up.
+inline constexpr wchar_t kDownProperty[] = L"CorvexDown";
+
 // Tags `window` with `name` (replacing an earlier tag). Call ClearWidgetName before the
 // window is gone (WM_NCDESTROY) so the atom is released.
 void SetWidgetName(HWND window, const std::string& name);

@@ -298,7 +298,11 @@ void Win32Peer::ApplyValue() {
         case WidgetKind::kCheckBox:
             SendMessageW(window_, BM_SETCHECK, state_.value != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
             break;
-        case WidgetKind::kSpeedButton: InvalidateRect(window_, nullptr, FALSE); break;
+        case WidgetKind::kSpeedButton:
+            // An owner-drawn button keeps no check state: the driver reads this instead.
+            SetPropW(window_, kDownProperty, reinterpret_cast<HANDLE>(INT_PTR{state_.value != 0 ? 2 : 1}));
+            InvalidateRect(window_, nullptr, FALSE);
+            break;
         case WidgetKind::kComboBox: SendMessageW(window_, CB_SETCURSEL, state_.value, 0); break;
         case WidgetKind::kTrackBar: SendMessageW(window_, TBM_SETPOS, TRUE, state_.value); break;
         case WidgetKind::kProgressBar: SendMessageW(window_, PBM_SETPOS, state_.value, 0); break;

@@ -18,6 +18,7 @@ bool IsPostedMessage(UINT message) { return message >= WM_APP && message <= 0xBF
 // WM_NCDESTROY of any of our windows: drop the tags, so nothing reaches a dead peer.
 void Forget(HWND window) {
     ClearWidgetName(window);
+    RemovePropW(window, kDownProperty);
     RemovePropW(window, kPeerProperty);
 }
 
@@ -394,25 +395,36 @@ void Win32Peer::DrawSpeedButton(const DRAWITEMSTRUCT& item) {
     RECT rect = item.rcItem;
     const bool down = state_.value != 0 || (item.itemState & ODS_SELECTED) != 0;
     const std::uint32_t colour = BackgroundColour();
-    HBRUSH brush = colour == kDefaultColour
-                       ? GetSysColorBrush(COLOR_BTNFACE)
-                       : CreateSolidBrush(ToColorRef(colour));
+    HBRUSH brush = colour == kDefaultColour ? GetSysColorBrush(COLOR_BTNFACE)
+                                            : CreateSolidBrush(ToColorRef(colour));
     FillRect(dc, &rect, brush);
     if (colour != kDefaultColour) DeleteObject(brush);
-    if (down) {
+    if (state_.value != 0) {
+        // A button that stays down shows a lighter face inside its sunken edge.
+        RECT face = rect;
+        InflateRect(&face, -1, -1);
+        const COLORREF base = colour == kDefaultColour ? GetSysColor(COLOR_BTNFACE) : ToColorRef(colour);
+        auto lighter = [](BYTE c) { return static_cast<BYTE>(c + (255 - c) / 3); };
+        HBRUSH light = CreateSolidBrush(
+            RGB(lighter(GetRValue(base)), lighter(GetGValue(base)), lighter(GetBValue(base))));
+        FillRect(dc, &face, light);
+        DeleteObject(light);
+    }
+    if (state_.value != 0) {
+        DrawEdge(dc, &rect, EDGE_SUNKEN, BF_RECT);
+    } else if (down) {
         DrawEdge(dc, &rect, BDR_SUNKENOUTER, BF_RECT);
     } else if (!state_.flat) {
         DrawEdge(dc, &rect, EDGE_RAISED, BF_RECT);
     }
     const int shift = down ? 1 : 0;
     if (!picture_.Empty()) {
-        const int width = ToPixels(picture_.Width());
-        const int height = ToPixels(picture_.Height());
-        RECT glyph{(rect.left + rect.right - width) / 2 + shift,
-                   (rect.top + rect.bottom - height) / 2 + shift, 0, 0};
-        glyph.right = glyph.left + width;
-        glyph.bottom = glyph.top + height;
-        picture_.Draw(dc, glyph, Dpi() != 96);
+        // Glyphs are device pixels: the dialog picks the icon size for the monitor's DPI.
+        RECT glyph{(rect.left + rect.right - picture_.Width()) / 2 + shift,
+                   (rect.top + rect.bottom - picture_.Height()) / 2 + shift, 0, 0};
+        glyph.right = glyph.left + picture_.Width();
+        glyph.bottom = glyph.top + picture_.Height();
+        picture_.Draw(dc, glyph, false);
     } else if (!state_.caption.empty()) {
         SetBkMode(dc, TRANSPARENT);
         OffsetRect(&rect, shift, shift);
