@@ -130,9 +130,7 @@ void InverseRowPass(Job& job, float* re, float* im, bool half_input) {
 
 // Columns above w / 2 from the symmetry of a real plane's spectrum:
 // F[u, v] = conj F[w - u, (h - v) mod h].
-void FillConjugateHalf(const Job& job, float* re, float* im) {
-    const Idx w = job.w;
-    const Idx h = job.h;
+void FillConjugateHalf(Idx w, Idx h, float* re, float* im) {
     const Idx first = w / 2 + 1;
     if (first >= w) return;
     ParallelFor(h, 16, [&](std::int64_t begin, std::int64_t end) {
@@ -159,7 +157,7 @@ void ForwardFFT2D(float* re, float* im, std::int32_t width, std::int32_t height)
     Job job(width, height);
     ForwardRowPass(job, re, im);
     ColumnPass(job, re, im, job.w / 2 + 1, false);
-    FillConjugateHalf(job, re, im);
+    FillConjugateHalf(job.w, job.h, re, im);
 }
 
 void InverseFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
@@ -181,6 +179,11 @@ void InverseRealFFT2D(float* re, float* im, std::int32_t width, std::int32_t hei
     Job job(width, height);
     ColumnPass(job, re, im, job.w / 2 + 1, true);
     InverseRowPass(job, re, im, true);
+}
+
+void FillConjugateHalf2D(float* re, float* im, std::int32_t width, std::int32_t height) {
+    if (Empty(width, height)) return;
+    FillConjugateHalf(width, height, re, im);
 }
 
 }  // namespace corvex::math

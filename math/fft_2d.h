@@ -29,4 +29,8 @@ void InverseFFT2D(float* re, float* im, std::int32_t width, std::int32_t height)
 void ForwardRealFFT2D(float* re, float* im, std::int32_t width, std::int32_t height);
 void InverseRealFFT2D(float* re, float* im, std::int32_t width, std::int32_t height);
 
+// Writes columns above width / 2 from columns 1 .. (width - 1) / 2 by the symmetry of a real
+// plane's spectrum, F[u, v] = conj F[w - u, (h - v) mod h]: a half spectrum becomes full.
+void FillConjugateHalf2D(float* re, float* im, std::int32_t width, std::int32_t height);
+
 }  // namespace corvex::math

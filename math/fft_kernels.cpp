@@ -1,5 +1,6 @@
 #include "math/fft_kernels.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -46,11 +47,18 @@ const FftKernelTable& Choose() {
     return k_baseline_table;
 }
 
+std::atomic<const FftKernelTable*> g_override{nullptr};
+
 }  // namespace
 
 const FftKernelTable& ActiveFftKernels() {
     static const FftKernelTable& table = Choose();
-    return table;
+    const FftKernelTable* chosen = g_override.load(std::memory_order_relaxed);
+    return chosen ? *chosen : table;
+}
+
+void OverrideFftKernels(const FftKernelTable* table) {
+    g_override.store(table, std::memory_order_relaxed);
 }
 
 const FftKernelTable* FftKernelsFor(const char* name) {

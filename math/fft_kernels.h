@@ -34,6 +34,8 @@ inline Idx FftBlockFloats(const FftPlanView& plan) {
 
 // The table for this processor (decided once).
 const FftKernelTable& ActiveFftKernels();
+// Makes `table` the active one until called again with nullptr (tests and benchmarks).
+void OverrideFftKernels(const FftKernelTable* table);
 // The baseline table, and the others when the processor runs them (else nullptr); for tests
 // and benchmarks that compare instruction sets.
 const FftKernelTable* FftKernelsFor(const char* name);

@@ -13,15 +13,18 @@ namespace corvex::math::testing {
 using CDouble = std::complex<double>;
 
 // Y[k] = sum_n x[n] exp(sign 2 pi i n k / N), no scaling.
-inline std::vector<CDouble> DirectDft(const std::vector<CDouble>& x, int sign = -1) {
+// Bins `ks` of the transform of x only (the yardstick for long sequences).
+inline std::vector<CDouble> DirectDftBins(const std::vector<CDouble>& x,
+                                          const std::vector<std::int64_t>& ks, int sign = -1) {
     const std::int64_t n = static_cast<std::int64_t>(x.size());
     std::vector<CDouble> roots(x.size());
     for (std::int64_t j = 0; j < n; ++j) {
         const double angle = sign * 2.0 * std::numbers::pi * static_cast<double>(j) / n;
         roots[j] = CDouble(std::cos(angle), std::sin(angle));
     }
-    std::vector<CDouble> y(x.size());
-    for (std::int64_t k = 0; k < n; ++k) {
+    std::vector<CDouble> y(ks.size());
+    for (std::size_t b = 0; b < ks.size(); ++b) {
+        const std::int64_t k = ks[b];
         double sum_re = 0, sum_im = 0;
         std::int64_t index = 0;  // (j * k) mod n
         for (std::int64_t j = 0; j < n; ++j) {
@@ -31,9 +34,16 @@ inline std::vector<CDouble> DirectDft(const std::vector<CDouble>& x, int sign = 
             index += k;
             if (index >= n) index -= n;
         }
-        y[k] = {sum_re, sum_im};
+        y[b] = {sum_re, sum_im};
     }
     return y;
+}
+
+// Y[k] = sum_n x[n] exp(sign 2 pi i n k / N), no scaling.
+inline std::vector<CDouble> DirectDft(const std::vector<CDouble>& x, int sign = -1) {
+    std::vector<std::int64_t> ks(x.size());
+    for (std::size_t k = 0; k < ks.size(); ++k) ks[k] = static_cast<std::int64_t>(k);
+    return DirectDftBins(x, ks, sign);
 }
 
 // sqrt(sum |a - b|^2 / sum |b|^2)

@@ -28,19 +28,38 @@ std::vector<CDouble> ToDouble(const std::vector<TSRComplex>& x) {
 // limit of 20161 for a single factor.
 class FftLength : public ::testing::TestWithParam<int> {};
 
+// Long sequences are checked on a spread of bins (all of them would take minutes).
+std::vector<std::int64_t> CheckedBins(int n) {
+    std::vector<std::int64_t> ks;
+    const int step = n <= 4096 ? 1 : n / 293;
+    for (int k = 0; k < n; k += step) ks.push_back(k);
+    if (ks.back() != n - 1) ks.push_back(n - 1);
+    return ks;
+}
+
+template <typename T>
+std::vector<T> Pick(const std::vector<T>& v, const std::vector<std::int64_t>& ks) {
+    std::vector<T> out;
+    for (std::int64_t k : ks) out.push_back(v[k]);
+    return out;
+}
+
 TEST_P(FftLength, ForwardAndInverseMatchTheDirectDft) {
     const int n = GetParam();
     const std::vector<TSRComplex> x = RandomSignal(n, 1000u + n);
+    const std::vector<std::int64_t> ks = CheckedBins(n);
     std::vector<TSRComplex> y(n);
     ForwardFFT1D(x.data(), y.data(), n);
-    const std::vector<CDouble> expected = testing::DirectDft(ToDouble(x), -1);
-    EXPECT_LT(testing::RelativeRms(ToDouble(y), expected), testing::FloatTolerance(n)) << n;
+    EXPECT_LT(testing::RelativeRms(Pick(ToDouble(y), ks), testing::DirectDftBins(ToDouble(x), ks)),
+              testing::FloatTolerance(n))
+        << n;
 
     std::vector<TSRComplex> back(n);
     InverseFFT1D(y.data(), back.data(), n);
-    std::vector<CDouble> inverse_expected = testing::DirectDft(ToDouble(y), +1);
+    std::vector<CDouble> inverse_expected = testing::DirectDftBins(ToDouble(y), ks, +1);
     for (auto& v : inverse_expected) v /= n;
-    EXPECT_LT(testing::RelativeRms(ToDouble(back), inverse_expected), testing::FloatTolerance(n));
+    EXPECT_LT(testing::RelativeRms(Pick(ToDouble(back), ks), inverse_expected),
+              testing::FloatTolerance(n));
     EXPECT_LT(testing::RelativeRms(ToDouble(back), ToDouble(x)), 2 * testing::FloatTolerance(n));
 }
 
