@@ -271,6 +271,8 @@ TEST_F(TesthostTest, RepeatedRunsUnloadAndReloadTheDll) {
         const std::string prefix = std::string("run") + n + ".";
         EXPECT_EQ(run[prefix + "selector.start"], "0") << n;
         EXPECT_EQ(run[prefix + "unloaded"], "1") << n;
+        EXPECT_EQ(run[prefix + "classes_left"], "-") << n;
+        EXPECT_EQ(run[prefix + "dpi_awareness_changed"], "0") << n;
         EXPECT_EQ(run[prefix + "output.fnv1a"], run["run1.output.fnv1a"]) << n;
     }
     EXPECT_EQ(run.output, Inverted(input, kGray8, 11, {0, 0, 4, 11}));

@@ -23,6 +23,11 @@ std::wstring ClassName(HWND window) {
     return std::wstring(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
+BOOL CALLBACK CollectClass(HWND window, LPARAM param) {
+    reinterpret_cast<std::set<std::wstring>*>(param)->insert(ClassName(window));
+    return TRUE;
+}
+
 BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
     auto* text = reinterpret_cast<std::wstring*>(param);
     if (_wcsicmp(ClassName(child).c_str(), L"Static") == 0) {
@@ -64,6 +69,11 @@ void DialogWatcher::AddHandler(Handler handler) {
     handlers_.push_back(std::move(handler));
 }
 
+std::set<std::wstring> DialogWatcher::TakeWindowClasses() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(classes_, {});
+}
+
 std::vector<std::string> DialogWatcher::TakeMessages() {
     std::lock_guard lock(mutex_);
     return std::exchange(messages_, {});
@@ -96,6 +106,12 @@ void DialogWatcher::Loop() {
             std::erase_if(seen_, [](HWND h) { return !IsWindow(h); });
         }
         for (HWND window : windows.list) {
+            std::set<std::wstring> classes{ClassName(window)};
+            EnumChildWindows(window, CollectClass, reinterpret_cast<LPARAM>(&classes));
+            {
+                std::lock_guard lock(mutex_);
+                classes_.merge(classes);
+            }
             bool handled = false;
             for (const Handler& handler : handlers) {
                 if (handler(window)) {

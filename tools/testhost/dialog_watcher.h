@@ -33,6 +33,10 @@ public:
     // Message boxes seen since the last call, as "caption|text", oldest first.
     std::vector<std::string> TakeMessages();
 
+    // Class names of the windows (top-level and their children) seen since the last call, so
+    // the host can check after unloading a plug-in that it unregistered its classes.
+    std::set<std::wstring> TakeWindowClasses();
+
 private:
     void Loop();
     bool HandleMessageBox(HWND window);
@@ -43,6 +47,7 @@ private:
     std::vector<Handler> handlers_;
     std::vector<std::string> messages_;
     std::set<HWND> seen_;
+    std::set<std::wstring> classes_;
     std::thread thread_;
 };
 

@@ -20,8 +20,9 @@
 // selector (selector.*), maxSpace/bufferSpace after prepare, the rectangles after start and
 // after continue, the row strides handed out, whether the plug-in kept to its buffers
 // (output.buffers_intact), a checksum of the image after the run (output.fnv1a), the message
-// boxes the plug-in raised (message.N "caption|text", pressed OK by a watcher thread), and
-// whether the DLL was unloaded.
+// boxes the plug-in raised (message.N "caption|text", pressed OK by a watcher thread), whether
+// the plug-in changed the thread's DPI awareness, whether the DLL was unloaded, and the window
+// classes of the plug-in's windows still registered after unloading (classes_left, "-" none).
 #include <windows.h>
 
 #include <shellapi.h>
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +138,20 @@ void ReportVersion(const std::wstring& path, Report& report) {
     }
 }
 
+// The calling thread's DPI awareness (-1 where the system cannot tell); a plug-in must leave
+// the host's as it found it.
+int DpiAwareness() {
+    using GetContext = DPI_AWARENESS_CONTEXT(WINAPI*)();
+    using GetAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto get_context = reinterpret_cast<GetContext>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+    auto get_awareness = reinterpret_cast<GetAwareness>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    if (get_context == nullptr || get_awareness == nullptr) return -1;
+    return static_cast<int>(get_awareness(get_context()));
+}
+
 bool ReadRaw(const std::string& path, std::vector<std::uint8_t>& out) {
     std::ifstream in(std::filesystem::path(Widen(path)), std::ios::binary);
     if (!in) return false;
@@ -214,6 +230,7 @@ int Run(const std::vector<std::string>& args) {
         wchar_t loaded_name[MAX_PATH] = {};
         GetModuleFileNameW(module, loaded_name, MAX_PATH);
 
+        const int dpi_before = DpiAwareness();
         HostSession session(*options, image);
         if (options->about) {
             session.RunAbout(entry, report);
@@ -229,8 +246,23 @@ int Run(const std::vector<std::string>& args) {
             report.Line("message." + std::to_string(i + 1), messages[i]);
         }
 
+        const std::set<std::wstring> classes = watcher.TakeWindowClasses();
+        report.Line("dpi_awareness_changed", DpiAwareness() != dpi_before ? 1 : 0);
         FreeLibrary(module);
         report.Line("unloaded", GetModuleHandleW(loaded_name) == nullptr ? 1 : 0);
+        // A class the plug-in registered and left behind would make its next load fail.
+        std::string left;
+        for (const std::wstring& name : classes) {
+            WNDCLASSEXW info{};
+            info.cbSize = sizeof info;
+            WNDCLASSEXW system_info = info;  // system classes answer for every instance
+            if (GetClassInfoExW(module, name.c_str(), &info) &&
+                !GetClassInfoExW(nullptr, name.c_str(), &system_info)) {
+                if (!left.empty()) left += ',';
+                left += Narrow(name);
+            }
+        }
+        report.Line("classes_left", left.empty() ? "-" : left);
     }
     report.SetPrefix("");
     if (!options->output.empty() && !WriteRaw(options->output, result)) {
