@@ -86,11 +86,13 @@ std::int32_t TDataContainerRGB::CopyAndConvertToImage(void* out_data, std::int32
         const float* r = RedScanLine(row) + span.left;
         const float* g = GreenScanLine(row) + span.left;
         const float* b = BlueScanLine(row) + span.left;
-        return [r, g, b, scale](std::int32_t k, auto channels) -> std::array<float, 3> {
+        return [r, g, b, scale](std::int32_t k, auto channels) -> std::array<std::uint16_t, 3> {
+            const std::uint16_t red = detail::ToHostSample(r[k] * scale, scale);
             if constexpr (decltype(channels)::value == 3) {
-                return {r[k] * scale, g[k] * scale, b[k] * scale};
+                return {red, detail::ToHostSample(g[k] * scale, scale),
+                        detail::ToHostSample(b[k] * scale, scale)};
             } else {
-                return {r[k] * scale, 0.0f, 0.0f};
+                return {red, 0, 0};
             }
         };
     });

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/host_conversion.h"
+#include "image/linear_to_host.h"
 #include "image/yuv_matrix.h"
 #include "platform/memory.h"
 #include "platform/messages.h"
@@ -91,16 +92,17 @@ std::int32_t TDataContainerYUV::CopyAndConvertToImage(void* out_data, std::int32
     }
     // Each channel is (matrix row) x s in double, kept as a float.
     const double s = detail::HostScale(layout);
+    const float fs = static_cast<float>(s);
     detail::WriteHostRect(out_data, span, stride, layout, [&](std::int32_t row) {
         const TYUV96Pixel* records = ScanLine(row) + span.left;
-        return [records, s](std::int32_t k, auto channels) -> std::array<float, 3> {
+        return [records, s, fs](std::int32_t k, auto channels) -> std::array<std::uint16_t, 3> {
             const TYUV96Pixel& p = records[k];
-            const float red = static_cast<float>(YuvRed(p) * s);
+            const std::uint16_t red = detail::ToHostSample(static_cast<float>(YuvRed(p) * s), fs);
             if constexpr (decltype(channels)::value == 3) {
-                return {red, static_cast<float>(YuvGreen(p) * s),
-                        static_cast<float>(YuvBlue(p) * s)};
+                return {red, detail::ToHostSample(static_cast<float>(YuvGreen(p) * s), fs),
+                        detail::ToHostSample(static_cast<float>(YuvBlue(p) * s), fs)};
             } else {
-                return {red, 0.0f, 0.0f};
+                return {red, 0, 0};
             }
         };
     });
@@ -117,19 +119,20 @@ std::int32_t TDataContainerYUV::CopyAndConvertToImageLinearColorSpace(
         span.Empty()) {
         return 0;
     }
-    // Inverse matrix kept as float, back from linear light, then times s in float (the
-    // product of two floats is exact in double, so this equals the double product rounded).
-    const float s = static_cast<float>(detail::HostScale(layout));
+    // Inverse matrix kept as float, then back from linear light, times s (in float: the
+    // product of two floats is exact in double, so this equals the double product rounded),
+    // clamped and rounded, all through the exact threshold table.
+    const detail::LinearToHost& encode = detail::LinearToHost::For(layout);
     detail::WriteHostRect(out_data, span, stride, layout, [&](std::int32_t row) {
         const TYUV96Pixel* records = ScanLine(row) + span.left;
-        return [records, s](std::int32_t k, auto channels) -> std::array<float, 3> {
+        return [records, &encode](std::int32_t k, auto channels) -> std::array<std::uint16_t, 3> {
             const TYUV96Pixel& p = records[k];
-            const float red = FromLinear(static_cast<float>(YuvRed(p))) * s;
+            const std::uint16_t red = encode(static_cast<float>(YuvRed(p)));
             if constexpr (decltype(channels)::value == 3) {
-                return {red, FromLinear(static_cast<float>(YuvGreen(p))) * s,
-                        FromLinear(static_cast<float>(YuvBlue(p))) * s};
+                return {red, encode(static_cast<float>(YuvGreen(p))),
+                        encode(static_cast<float>(YuvBlue(p)))};
             } else {
-                return {red, 0.0f, 0.0f};
+                return {red, 0, 0};
             }
         };
     });

@@ -102,19 +102,18 @@ inline void ReadHostRow(const void* row, std::int32_t first, std::int32_t count,
 }
 
 // Writes `count` host pixels from column `first` of a host row. load(k, channels) returns
-// the scaled channel values of pixel k as std::array<float, 3>; `channels` is an
+// the host samples of pixel k as std::array<std::uint16_t, 3>; `channels` is an
 // std::integral_constant<int, 1 or 3>, and with 1 only element 0 (red) is used, so a loader
 // may skip the other two.
 template <typename Sample, int kChannels, typename Load>
-inline void WriteHostRow(void* row, std::int32_t first, std::int32_t count, float scale,
-                         Load&& load) {
+inline void WriteHostRow(void* row, std::int32_t first, std::int32_t count, Load&& load) {
     Sample* p = static_cast<Sample*>(row) + std::ptrdiff_t{first} * kChannels;
     for (std::int32_t k = 0; k < count; ++k, p += kChannels) {
-        const std::array<float, 3> c = load(k, std::integral_constant<int, kChannels>{});
-        p[0] = static_cast<Sample>(ToHostSample(c[0], scale));
+        const std::array<std::uint16_t, 3> c = load(k, std::integral_constant<int, kChannels>{});
+        p[0] = static_cast<Sample>(c[0]);
         if constexpr (kChannels == 3) {
-            p[1] = static_cast<Sample>(ToHostSample(c[1], scale));
-            p[2] = static_cast<Sample>(ToHostSample(c[2], scale));
+            p[1] = static_cast<Sample>(c[1]);
+            p[2] = static_cast<Sample>(c[2]);
         }
     }
 }
@@ -147,11 +146,10 @@ template <typename MakeLoad>
 void WriteHostRect(void* data, const RowSpan& span, std::int32_t stride, HostLayout layout,
                    MakeLoad&& make_load) {
     const std::int32_t count = span.right - span.left + 1;
-    const float scale = static_cast<float>(HostScale(layout));
     auto rows = [&]<typename Sample, int kChannels>() {
         ForEachRow(span.top, span.bottom, count, [&](std::int32_t i) {
             WriteHostRow<Sample, kChannels>(HostRow(data, i, stride, layout), span.left, count,
-                                            scale, make_load(i));
+                                            make_load(i));
         });
     };
     switch (layout) {
