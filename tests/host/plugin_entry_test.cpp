@@ -17,33 +17,12 @@
 #include "host/host_image.h"
 #include "host/plugin_dialog.h"
 #include "platform/messages.h"
-
-// The fake deliverable linked into this test: it records what the entry hands it.
-namespace {
-struct FakeDialog {
-    int calls = 0;
-    int about_calls = 0;
-    std::optional<corvex::host::HostImage> image;
-    std::function<int(const corvex::host::HostImage&)> behaviour;
-    std::function<void()> about_behaviour;
-};
-FakeDialog g_dialog;
-}  // namespace
-
-namespace corvex::host {
-int RunPluginDialog(const HostImage& image) {
-    ++g_dialog.calls;
-    g_dialog.image = image;
-    return g_dialog.behaviour ? g_dialog.behaviour(image) : kModalResultOk;
-}
-void ShowAboutBox() {
-    ++g_dialog.about_calls;
-    if (g_dialog.about_behaviour) g_dialog.about_behaviour();
-}
-}  // namespace corvex::host
+#include "tests/host/fake_dialog.h"
 
 namespace corvex::host {
 namespace {
+
+using test_support::g_fake_dialog;
 
 // A host in a byte array: the record sits 4 bytes past an 8-byte boundary, so its pointers
 // (inData at 88, outData at 100) are misaligned as in a packed record.
@@ -90,7 +69,7 @@ std::int16_t FakeAdvanceState() {
 class PluginEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_dialog = {};
+        g_fake_dialog = test_support::FakeDialog{};
         g_host = &host_;
         platform::TakeShownErrorMessages();
         // A 40 x 30 RGB image with a 13 x 7 selection away from the origin.
@@ -121,10 +100,10 @@ TEST_F(PluginEntryTest, SelectorsWithoutWorkLeaveTheRecordAlone) {
         EXPECT_EQ(Call(static_cast<std::int16_t>(selector)), kResultNoError);
         EXPECT_EQ(host_.Snapshot(), before);
     }
-    EXPECT_EQ(g_dialog.calls + g_dialog.about_calls, 0);
+    EXPECT_EQ(g_fake_dialog.calls + g_fake_dialog.about_calls, 0);
 
     EXPECT_EQ(Call(kSelectorAbout), kResultNoError);
-    EXPECT_EQ(g_dialog.about_calls, 1);
+    EXPECT_EQ(g_fake_dialog.about_calls, 1);
     EXPECT_EQ(host_.Snapshot(), before);
 }
 
@@ -175,7 +154,7 @@ TEST_F(PluginEntryTest, StartRequestsTheWholeSelectionAndDescribesItToTheDialog)
         for (const auto& [in_pad, out_pad] : {std::pair{0, 0}, std::pair{3, 9}}) {
             SCOPED_TRACE(testing::Message() << "mode " << m.mode << " pads " << in_pad << "/"
                                             << out_pad);
-            g_dialog = {};
+            g_fake_dialog = test_support::FakeDialog{};
             host_.advance_calls = 0;
             host_.in_pad = in_pad;
             host_.out_pad = out_pad;
@@ -194,8 +173,8 @@ TEST_F(PluginEntryTest, StartRequestsTheWholeSelectionAndDescribesItToTheDialog)
             EXPECT_EQ(host_.record.InHiPlane(), m.planes - 1);
             EXPECT_EQ(host_.record.OutHiPlane(), m.planes - 1);
 
-            ASSERT_EQ(g_dialog.calls, 1);
-            const HostImage& image = *g_dialog.image;
+            ASSERT_EQ(g_fake_dialog.calls, 1);
+            const HostImage& image = *g_fake_dialog.image;
             EXPECT_EQ(image.inData, host_.in_buffer.data());
             EXPECT_EQ(image.outData, host_.out_buffer.data());
             EXPECT_EQ(image.BPP, m.bpp);
@@ -214,9 +193,9 @@ TEST_F(PluginEntryTest, OutputStrideFallsBackToInputStrideWhenHostLeavesItZero) 
     host_.in_pad = 5;
     host_.leave_out_row_bytes_zero = true;
     EXPECT_EQ(Call(kSelectorStart), kResultNoError);
-    ASSERT_EQ(g_dialog.calls, 1);
-    EXPECT_EQ(g_dialog.image->Stride, 13 * 3 + 5);
-    EXPECT_EQ(g_dialog.image->OutStride, 13 * 3 + 5);
+    ASSERT_EQ(g_fake_dialog.calls, 1);
+    EXPECT_EQ(g_fake_dialog.image->Stride, 13 * 3 + 5);
+    EXPECT_EQ(g_fake_dialog.image->OutStride, 13 * 3 + 5);
 }
 
 TEST_F(PluginEntryTest, UnsupportedModesAreRefusedSilentlyAndTouchNothing) {
@@ -230,7 +209,7 @@ TEST_F(PluginEntryTest, UnsupportedModesAreRefusedSilentlyAndTouchNothing) {
         EXPECT_EQ(host_.Snapshot(), before);
     }
     EXPECT_EQ(host_.advance_calls, 0);
-    EXPECT_EQ(g_dialog.calls, 0);
+    EXPECT_EQ(g_fake_dialog.calls, 0);
     EXPECT_TRUE(platform::TakeShownErrorMessages().empty());
 }
 
@@ -240,7 +219,7 @@ TEST_F(PluginEntryTest, FilterCaseAboveTwoShowsTheTransparencyMessageAndCancels)
         host_.record.SetFilterCase(static_cast<std::int16_t>(filter_case));
         EXPECT_EQ(Call(kSelectorStart), kResultNoError);
     }
-    EXPECT_EQ(g_dialog.calls, 4);
+    EXPECT_EQ(g_fake_dialog.calls, 4);
     EXPECT_TRUE(platform::TakeShownErrorMessages().empty());
 
     const std::string expected =
@@ -258,7 +237,7 @@ TEST_F(PluginEntryTest, FilterCaseAboveTwoShowsTheTransparencyMessageAndCancels)
         EXPECT_EQ(host_.Snapshot(), before);
         EXPECT_EQ(platform::TakeShownErrorMessages(), std::vector<std::string>{expected});
     }
-    EXPECT_EQ(g_dialog.calls, 4);
+    EXPECT_EQ(g_fake_dialog.calls, 4);
     EXPECT_EQ(host_.advance_calls, 4);
 }
 
@@ -272,7 +251,7 @@ TEST_F(PluginEntryTest, ModalResultMapsToTheResultCode) {
                  {7, kResultNoError}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.modal_result);
-        g_dialog.behaviour = [&](const HostImage&) { return c.modal_result; };
+        g_fake_dialog.behaviour = [&](const HostImage&) { return c.modal_result; };
         EXPECT_EQ(Call(kSelectorStart), c.code);
     }
 }
@@ -309,13 +288,13 @@ TEST_F(PluginEntryTest, RefusedRequestReturnsTheHostsErrorWithoutADialog) {
         host_.give_out = c.give_out;
         EXPECT_EQ(Call(kSelectorStart), c.code);
     }
-    EXPECT_EQ(g_dialog.calls, 0);
+    EXPECT_EQ(g_fake_dialog.calls, 0);
 
     host_.record.SetAdvanceState(nullptr);
     host_.record.SetInData(host_.storage.data());
     host_.record.SetOutData(host_.storage.data());
     EXPECT_EQ(Call(kSelectorStart), kResultParamError);
-    EXPECT_EQ(g_dialog.calls, 0);
+    EXPECT_EQ(g_fake_dialog.calls, 0);
 }
 
 TEST_F(PluginEntryTest, BuffersSmallerThanTheirRowsAreNotHandedOver) {
@@ -334,22 +313,22 @@ TEST_F(PluginEntryTest, BuffersSmallerThanTheirRowsAreNotHandedOver) {
         host_.in_pad = c.in_pad;
         EXPECT_EQ(Call(kSelectorStart), kResultParamError);
     }
-    EXPECT_EQ(g_dialog.calls, 0);
+    EXPECT_EQ(g_fake_dialog.calls, 0);
 }
 
 TEST_F(PluginEntryTest, NothingEscapesIntoTheHost) {
-    g_dialog.behaviour = [](const HostImage&) -> int { throw std::bad_alloc(); };
+    g_fake_dialog.behaviour = [](const HostImage&) -> int { throw std::bad_alloc(); };
     EXPECT_EQ(Call(kSelectorStart), kResultMemoryFull);
     EXPECT_EQ(platform::TakeShownErrorMessages(),
               std::vector<std::string>{kOutOfMemoryMessage});
 
-    g_dialog.behaviour = [](const HostImage&) -> int { throw std::runtime_error("broken"); };
+    g_fake_dialog.behaviour = [](const HostImage&) -> int { throw std::runtime_error("broken"); };
     EXPECT_EQ(Call(kSelectorStart), kResultUserCanceled);
     auto shown = platform::TakeShownErrorMessages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("broken"), std::string::npos);
 
-    g_dialog.about_behaviour = [] { throw 42; };
+    g_fake_dialog.about_behaviour = [] { throw 42; };
     EXPECT_EQ(Call(kSelectorAbout), kResultUserCanceled);
     EXPECT_EQ(platform::TakeShownErrorMessages().size(), 1u);
 }
@@ -361,7 +340,7 @@ TEST_F(PluginEntryTest, NullPointersFromTheHostAreSurvived) {
         EXPECT_EQ(result, kResultParamError);
     }
     RunPluginMain(kSelectorStart, host_.bytes, nullptr, nullptr, {});  // no result word
-    EXPECT_EQ(g_dialog.calls, 1);
+    EXPECT_EQ(g_fake_dialog.calls, 1);
     RunPluginMain(kSelectorAbout, nullptr, nullptr, &result, {});
     EXPECT_EQ(result, kResultNoError);
 }
