@@ -86,13 +86,12 @@ std::int32_t TDataContainerRGB::CopyAndConvertToImage(void* out_data, std::int32
         const float* r = RedScanLine(row) + span.left;
         const float* g = GreenScanLine(row) + span.left;
         const float* b = BlueScanLine(row) + span.left;
-        return [r, g, b, scale](std::int32_t k, auto channels) -> std::array<std::uint16_t, 3> {
-            const std::uint16_t red = detail::ToHostSample(r[k] * scale, scale);
+        return [r, g, b, scale](std::int32_t start, std::int32_t n, std::uint16_t* red,
+                                std::uint16_t* green, std::uint16_t* blue, auto channels) {
+            detail::ScaleToHost(r + start, n, scale, red);
             if constexpr (decltype(channels)::value == 3) {
-                return {red, detail::ToHostSample(g[k] * scale, scale),
-                        detail::ToHostSample(b[k] * scale, scale)};
-            } else {
-                return {red, 0, 0};
+                detail::ScaleToHost(g + start, n, scale, green);
+                detail::ScaleToHost(b + start, n, scale, blue);
             }
         };
     });

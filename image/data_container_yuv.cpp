@@ -95,14 +95,15 @@ std::int32_t TDataContainerYUV::CopyAndConvertToImage(void* out_data, std::int32
     const float fs = static_cast<float>(s);
     detail::WriteHostRect(out_data, span, stride, layout, [&](std::int32_t row) {
         const TYUV96Pixel* records = ScanLine(row) + span.left;
-        return [records, s, fs](std::int32_t k, auto channels) -> std::array<std::uint16_t, 3> {
-            const TYUV96Pixel& p = records[k];
-            const std::uint16_t red = detail::ToHostSample(static_cast<float>(YuvRed(p) * s), fs);
-            if constexpr (decltype(channels)::value == 3) {
-                return {red, detail::ToHostSample(static_cast<float>(YuvGreen(p) * s), fs),
-                        detail::ToHostSample(static_cast<float>(YuvBlue(p) * s), fs)};
-            } else {
-                return {red, 0, 0};
+        return [records, s, fs](std::int32_t start, std::int32_t n, std::uint16_t* red,
+                                std::uint16_t* green, std::uint16_t* blue, auto channels) {
+            const TYUV96Pixel* q = records + start;
+            for (std::int32_t k = 0; k < n; ++k) {
+                red[k] = detail::ToHostSample(static_cast<float>(YuvRed(q[k]) * s), fs);
+                if constexpr (decltype(channels)::value == 3) {
+                    green[k] = detail::ToHostSample(static_cast<float>(YuvGreen(q[k]) * s), fs);
+                    blue[k] = detail::ToHostSample(static_cast<float>(YuvBlue(q[k]) * s), fs);
+                }
             }
         };
     });
@@ -125,14 +126,15 @@ std::int32_t TDataContainerYUV::CopyAndConvertToImageLinearColorSpace(
     const detail::LinearToHost& encode = detail::LinearToHost::For(layout);
     detail::WriteHostRect(out_data, span, stride, layout, [&](std::int32_t row) {
         const TYUV96Pixel* records = ScanLine(row) + span.left;
-        return [records, &encode](std::int32_t k, auto channels) -> std::array<std::uint16_t, 3> {
-            const TYUV96Pixel& p = records[k];
-            const std::uint16_t red = encode(static_cast<float>(YuvRed(p)));
-            if constexpr (decltype(channels)::value == 3) {
-                return {red, encode(static_cast<float>(YuvGreen(p))),
-                        encode(static_cast<float>(YuvBlue(p)))};
-            } else {
-                return {red, 0, 0};
+        return [records, &encode](std::int32_t start, std::int32_t n, std::uint16_t* red,
+                                  std::uint16_t* green, std::uint16_t* blue, auto channels) {
+            const TYUV96Pixel* q = records + start;
+            for (std::int32_t k = 0; k < n; ++k) {
+                red[k] = encode(static_cast<float>(YuvRed(q[k])));
+                if constexpr (decltype(channels)::value == 3) {
+                    green[k] = encode(static_cast<float>(YuvGreen(q[k])));
+                    blue[k] = encode(static_cast<float>(YuvBlue(q[k])));
+                }
             }
         };
     });

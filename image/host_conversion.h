@@ -43,10 +43,16 @@ const float* LinearTable(HostLayout layout);
 // at least 0 (a NaN becomes 0), and round half to even. Adding and removing 2^23 rounds
 // a float in [0, 2^23) to an integer under the default rounding mode, ties to even.
 inline std::uint16_t ToHostSample(float scaled, float scale) {
-    float f = scaled > scale ? scale : scaled;
-    f = f >= 0.0f ? f : 0.0f;
+    float f = scale < scaled ? scale : scaled;
+    f = 0.0f < f ? f : 0.0f;
     constexpr float kRoundingShift = 8388608.0f;  // 2^23
-    return static_cast<std::uint16_t>((f + kRoundingShift) - kRoundingShift);
+    return static_cast<std::uint16_t>(
+        static_cast<std::int32_t>((f + kRoundingShift) - kRoundingShift));
+}
+
+// out[k] = ToHostSample(in[k] * scale, scale) for k < n, the product in float.
+inline void ScaleToHost(const float* in, std::int32_t n, float scale, std::uint16_t* out) {
+    for (std::int32_t k = 0; k < n; ++k) out[k] = ToHostSample(in[k] * scale, scale);
 }
 
 // The inclusive rectangle a conversion may touch, limited to the container so that a
@@ -101,20 +107,32 @@ inline void ReadHostRow(const void* row, std::int32_t first, std::int32_t count,
     }
 }
 
-// Writes `count` host pixels from column `first` of a host row. load(k, channels) returns
-// the host samples of pixel k as std::array<std::uint16_t, 3>; `channels` is an
-// std::integral_constant<int, 1 or 3>, and with 1 only element 0 (red) is used, so a loader
-// may skip the other two.
-template <typename Sample, int kChannels, typename Load>
-inline void WriteHostRow(void* row, std::int32_t first, std::int32_t count, Load&& load) {
+// Writes `count` host pixels from column `first` of a host row, a chunk at a time:
+// produce(start, n, red, green, blue, channels) fills red[0..n) (and, when `channels` is
+// std::integral_constant<int, 3>, green and blue) with the host samples of pixels
+// start .. start + n - 1 of the row; they are then interleaved into the host layout. Planar
+// chunks let the compiler vectorise the arithmetic of each channel.
+inline constexpr std::int32_t kWriteChunk = 512;
+
+template <typename Sample, int kChannels, typename Produce>
+inline void WriteHostRow(void* row, std::int32_t first, std::int32_t count, Produce&& produce) {
+    alignas(64) std::uint16_t red[kWriteChunk];
+    alignas(64) std::uint16_t green[kWriteChunk];
+    alignas(64) std::uint16_t blue[kWriteChunk];
     Sample* p = static_cast<Sample*>(row) + std::ptrdiff_t{first} * kChannels;
-    for (std::int32_t k = 0; k < count; ++k, p += kChannels) {
-        const std::array<std::uint16_t, 3> c = load(k, std::integral_constant<int, kChannels>{});
-        p[0] = static_cast<Sample>(c[0]);
+    for (std::int32_t start = 0; start < count; start += kWriteChunk) {
+        const std::int32_t n = std::min(kWriteChunk, count - start);
+        produce(start, n, red, green, blue, std::integral_constant<int, kChannels>{});
         if constexpr (kChannels == 3) {
-            p[1] = static_cast<Sample>(c[1]);
-            p[2] = static_cast<Sample>(c[2]);
+            for (std::int32_t k = 0; k < n; ++k) {
+                p[3 * k] = static_cast<Sample>(red[k]);
+                p[3 * k + 1] = static_cast<Sample>(green[k]);
+                p[3 * k + 2] = static_cast<Sample>(blue[k]);
+            }
+        } else {
+            for (std::int32_t k = 0; k < n; ++k) p[k] = static_cast<Sample>(red[k]);
         }
+        p += std::ptrdiff_t{n} * kChannels;
     }
 }
 
@@ -140,16 +158,16 @@ void ReadHostRect(const void* data, const RowSpan& span, std::int32_t stride, Ho
 }
 
 // Dispatches once on the layout to a row writer over the whole clipped rectangle.
-// make_load(row) returns the per-pixel loader for container row `row`, indexed from
-// column span.left.
-template <typename MakeLoad>
+// make_producer(row) returns the chunk producer (see WriteHostRow) for container row `row`,
+// whose pixel 0 is column span.left.
+template <typename MakeProducer>
 void WriteHostRect(void* data, const RowSpan& span, std::int32_t stride, HostLayout layout,
-                   MakeLoad&& make_load) {
+                   MakeProducer&& make_producer) {
     const std::int32_t count = span.right - span.left + 1;
     auto rows = [&]<typename Sample, int kChannels>() {
         ForEachRow(span.top, span.bottom, count, [&](std::int32_t i) {
             WriteHostRow<Sample, kChannels>(HostRow(data, i, stride, layout), span.left, count,
-                                            make_load(i));
+                                            make_producer(i));
         });
     };
     switch (layout) {
