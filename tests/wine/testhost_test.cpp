@@ -135,7 +135,14 @@ TEST_F(TesthostTest, DescriptorAndVersionAreReadFromTheDll) {
     EXPECT_EQ(run["run1.pipl.name"], "Corvex Test Invert...");
     EXPECT_EQ(run["run1.pipl.catg"], "Corvex (64-bit)");
     EXPECT_EQ(run["run1.pipl.8664"], "PluginMain");
+    EXPECT_EQ(run["run1.pipl.vers"], "00000400");
     EXPECT_EQ(run["run1.pipl.mode"], "d1000000");
+    EXPECT_EQ(run["run1.pipl.enbl"],
+              "in (PSHOP_ImageMode, RGBMode, RGB48Mode, GrayScaleMode, Gray16Mode)");
+    EXPECT_EQ(run["run1.pipl.ms32"], "80841e0080841e00");
+    EXPECT_EQ(run["run1.pipl.flly"], "80000000");
+    EXPECT_EQ(run["run1.pipl.fici"], "01010000010100000101000001010000010100000101000001010000");
+    EXPECT_EQ(run["run1.pipl.size"], "350");
     EXPECT_EQ(run["run1.version.ProductName"], "Corvex");
     EXPECT_EQ(run["run1.version.FileDescription"], "Corvex Test Invert...");
     EXPECT_EQ(run["run1.version.FileVersion"], "5.5.0.0");
