@@ -46,8 +46,11 @@ std::int16_t Start(FilterRecordView record) {
         return kResultUserCanceled;
     }
 
-    // The whole filter rectangle, all planes, in one block.
-    const std::int16_t hi_plane = static_cast<std::int16_t>(record.Planes() - 1);
+    // The whole filter rectangle, all colour planes, in one block. The dialog reads BPP/8 bytes
+    // per pixel, so the request names exactly the mode's planes even when a host counts more
+    // (or none) in `planes`; for flat images the two agree.
+    const int channels = shape.color ? 3 : 1;
+    const std::int16_t hi_plane = static_cast<std::int16_t>(channels - 1);
     record.SetInHiPlane(hi_plane);
     record.SetOutHiPlane(hi_plane);
     record.SetInLoPlane(0);

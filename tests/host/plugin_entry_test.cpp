@@ -189,6 +189,25 @@ TEST_F(PluginEntryTest, StartRequestsTheWholeSelectionAndDescribesItToTheDialog)
     EXPECT_TRUE(platform::TakeShownErrorMessages().empty());
 }
 
+TEST_F(PluginEntryTest, RequestNamesTheModesPlanesWhateverTheHostCounts) {
+    const struct {
+        std::int32_t mode;
+        std::int16_t planes;
+        std::int16_t hi_plane;
+    } cases[] = {{kModeRGBColor, 4, 2}, {kModeRGB48, 5, 2}, {kModeGrayScale, 2, 0},
+                 {kModeGray16, 0, 0}, {kModeRGBColor, 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " planes " << c.planes);
+        host_.record.SetImageMode(c.mode);
+        host_.record.SetPlanes(c.planes);
+        EXPECT_EQ(Call(kSelectorStart), kResultNoError);
+        EXPECT_EQ(host_.record.InHiPlane(), c.hi_plane);
+        EXPECT_EQ(host_.record.OutHiPlane(), c.hi_plane);
+        EXPECT_EQ(g_fake_dialog.image->Stride,
+                  13 * (c.hi_plane + 1) * (c.mode == kModeGray16 || c.mode == kModeRGB48 ? 2 : 1));
+    }
+}
+
 TEST_F(PluginEntryTest, OutputStrideFallsBackToInputStrideWhenHostLeavesItZero) {
     host_.in_pad = 5;
     host_.leave_out_row_bytes_zero = true;
