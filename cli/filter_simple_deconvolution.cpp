@@ -105,7 +105,7 @@ const bool registered = corvex::cli::RegisterFilter({
             corvex::cli::SwitchOption("aggressive", false,
                                       "Lucy-Richardson feeds each estimate back into the image"),
             corvex::cli::SwitchOption("suppress-halos", false,
-                                      "limit how far pixels rise above their neighbourhood"),
+                                      "softly limit brightening to 1.15 times the original luminance"),
         },
     .run = Run,
     .preview = Preview,

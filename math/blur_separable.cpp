@@ -1,6 +1,7 @@
 #include "math/blur_separable.h"
 
 #include <cstring>
+#include <vector>
 
 namespace corvex::math {
 
@@ -11,24 +12,19 @@ detail::ConvolveTaps MakeConvolveTaps(const BlurKernel& kernel) {
     return taps;
 }
 
-void SeparableBlur::RowPass(const float* src, float* scratch, std::int32_t width,
-                            std::int64_t begin, std::int64_t end) const {
-    const std::size_t stride = static_cast<std::size_t>(width);
-    for (std::int64_t y = begin; y < end; ++y) {
-        const std::size_t offset = static_cast<std::size_t>(y) * stride;
-        detail::ConvolveRowSpan(src + offset, scratch + offset, width, taps_);
-    }
+float* SeparableBlur::RingBuffer(std::int32_t width) {
+    thread_local std::vector<float> ring;
+    const std::size_t needed = static_cast<std::size_t>(kKernelTaps + 1) * width;
+    if (ring.size() < needed) ring.resize(needed);
+    return ring.data();
 }
 
-void SeparableBlur::Apply(const float* src, float* scratch, float* dst, std::int32_t width,
+void SeparableBlur::Apply(const float* src, float* dst, std::int32_t width,
                           std::int32_t height) const {
     const std::size_t stride = static_cast<std::size_t>(width);
-    Apply(src, scratch, width, height,
-          [dst, stride](std::int32_t row, std::int32_t x_begin, std::int32_t count,
-                        const float* blurred) {
-              std::memcpy(dst + static_cast<std::size_t>(row) * stride + x_begin, blurred,
-                          static_cast<std::size_t>(count) * sizeof(float));
-          });
+    Apply(src, width, height, [dst, stride](std::int32_t row, const float* blurred) {
+        std::memcpy(dst + static_cast<std::size_t>(row) * stride, blurred, stride * sizeof(float));
+    });
 }
 
 }  // namespace corvex::math

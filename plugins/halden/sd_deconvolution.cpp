@@ -23,9 +23,8 @@ struct NumericBreakdown {};
 // ten-thousandth of the excess.
 float LimitHalo(float value, float observed) {
     const double ceiling = static_cast<double>(observed) + static_cast<double>(observed) * 0.15;
-    double v = value;
-    if (v > ceiling) v = ceiling + (v - ceiling) * 0.0001;
-    return static_cast<float>(v);
+    const double v = value;
+    return static_cast<float>(v > ceiling ? ceiling + (v - ceiling) * 0.0001 : v);
 }
 
 // Calls body(row) for every row on the shared pool. Only a pointer is captured, so the
@@ -91,7 +90,6 @@ class Run {
     std::vector<float> row_sums_;
     std::optional<math::SeparableBlur> blur_;
     float* observed_ = nullptr;  // y: the observed luminance, changed by some methods
-    float* scratch_ = nullptr;   // between the row and the column pass of every blur
     bool observed_changed_ = false;
 };
 
@@ -137,7 +135,6 @@ SDRunResult Run::Execute() {
         if (Stopping()) return SDRunResult::kCancelled;
         row_sums_.assign(static_cast<std::size_t>(height_), 0.0f);
         observed_ = NewPlane();
-        scratch_ = NewPlane();
         auto extract = [this](std::int32_t y) {
             const image::TYUV96Pixel* pixels = data_.ScanLine(y);
             float* observed = Row(observed_, y);
@@ -175,30 +172,32 @@ SDRunResult Run::LucyRichardson() {
     const float s = settings_.DeconvolutionStrength;
     const float s1 = 1.0f - s;
 
-    auto divide = [this, ratio](std::int32_t y, std::int32_t x0, std::int32_t count,
-                                const float* blurred) {
-        const float* observed = Row(observed_, y) + x0;
-        float* a = Row(ratio, y) + x0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            a[i] = blurred[i] == 0.0f ? 0.0f : observed[i] / blurred[i];
+    auto divide = [this, ratio](std::int32_t y, const float* blurred) {
+        const float* observed = Row(observed_, y);
+        float* a = Row(ratio, y);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            // The quotient is formed for every sample so that the loop vectorises; a blur
+            // of exactly 0 gives 0.
+            const bool zero = blurred[x] == 0.0f;
+            const float q = observed[x] / (zero ? 1.0f : blurred[x]);
+            a[x] = zero ? 0.0f : q;
         }
     };
-    auto correct = [this, estimate](std::int32_t y, std::int32_t x0, std::int32_t count,
-                                    const float* blurred) {
-        float* b = Row(estimate, y) + x0;
-        float* observed = Row(observed_, y) + x0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            b[i] = b[i] * blurred[i];
-            if (settings_.Aggressive) {
-                float v = b[i] * blurred[i];
-                if (settings_.SuppressHalos) v = LimitHalo(v, observed[i]);
-                observed[i] = v;
-            }
+    auto correct = [this, estimate](std::int32_t y, const float* blurred) {
+        float* b = Row(estimate, y);
+        for (std::int32_t x = 0; x < width_; ++x) b[x] = b[x] * blurred[x];
+        if (!settings_.Aggressive) return;
+        float* observed = Row(observed_, y);
+        const bool halos = settings_.SuppressHalos;
+        for (std::int32_t x = 0; x < width_; ++x) {
+            const float v = b[x] * blurred[x];
+            const float limited = LimitHalo(v, observed[x]);
+            observed[x] = halos ? limited : v;
         }
     };
     for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
-        blur_->Apply(estimate, scratch_, width_, height_, divide);
-        blur_->Apply(ratio, scratch_, width_, height_, correct);
+        blur_->Apply(estimate, width_, height_, divide);
+        blur_->Apply(ratio, width_, height_, correct);
         if (settings_.Aggressive) observed_changed_ = true;
         if (Stopping()) return SDRunResult::kCancelled;
         IterationDone();
@@ -208,11 +207,12 @@ SDRunResult Run::LucyRichardson() {
         const float* b = Row(estimate, y);
         const float* observed = Row(observed_, y);
         float* out = Row(ratio, y);
+        const bool halos = settings_.SuppressHalos && !settings_.Aggressive;
         for (std::int32_t x = 0; x < width_; ++x) {
-            float v = static_cast<float>(static_cast<double>(observed[x]) * s1 +
-                                         static_cast<double>(std::max(b[x], 0.0f)) * s);
-            if (settings_.SuppressHalos && !settings_.Aggressive) v = LimitHalo(v, observed[x]);
-            out[x] = v;
+            const float v = static_cast<float>(static_cast<double>(observed[x]) * s1 +
+                                               static_cast<double>(std::max(b[x], 0.0f)) * s);
+            const float limited = LimitHalo(v, observed[x]);
+            out[x] = halos ? limited : v;
         }
     };
     ForEachRow(width_, height_, blend);
@@ -221,24 +221,26 @@ SDRunResult Run::LucyRichardson() {
 
 // E = max(E + beta (y - blur(E)), 0) with beta = s / 10.
 SDRunResult Run::VanCittert() {
-    float* estimate = NewPlane();  // E; holds the previous estimate until the pass replaces it
+    // The blur reads the current estimate until it ends, so each step writes the next one
+    // into a second plane and the two swap roles.
+    float* estimate = NewPlane();
+    float* next = NewPlane();
     std::memcpy(estimate, observed_, static_cast<std::size_t>(height_) * stride_ * sizeof(float));
-    const float beta = static_cast<float>(settings_.DeconvolutionStrength / 10.0);
+    const double beta = static_cast<float>(settings_.DeconvolutionStrength / 10.0);
 
-    auto step = [this, estimate, beta](std::int32_t y, std::int32_t x0, std::int32_t count,
-                                       const float* blurred) {
-        const float* observed = Row(observed_, y) + x0;
-        float* e = Row(estimate, y) + x0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            double v = static_cast<double>(e[i]) +
-                       static_cast<double>(beta) *
-                           (static_cast<double>(observed[i]) - static_cast<double>(blurred[i]));
-            if (v < 0.0) v = 0.0;
-            e[i] = static_cast<float>(v);
+    auto step = [&](std::int32_t y, const float* blurred) {
+        const float* observed = Row(observed_, y);
+        const float* e = Row(estimate, y);
+        float* out = Row(next, y);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            const double v = static_cast<double>(e[x]) +
+                             beta * (static_cast<double>(observed[x]) - blurred[x]);
+            out[x] = static_cast<float>(v < 0.0 ? 0.0 : v);
         }
     };
     for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
-        blur_->Apply(estimate, scratch_, width_, height_, step);
+        blur_->Apply(estimate, width_, height_, step);
+        std::swap(estimate, next);
         if (Stopping()) return SDRunResult::kCancelled;
         IterationDone();
     }
@@ -253,32 +255,38 @@ SDRunResult Run::JansenVanCittert() {
     const float maximum = ObservedMaximum();
     // All black: the relaxation would divide by zero; the input stands.
     if (!(maximum > 0.0f) || !std::isfinite(maximum)) return Output(observed_);
-    float* estimate = NewPlane();  // E
-    std::memcpy(estimate, observed_, static_cast<std::size_t>(height_) * stride_ * sizeof(float));
     const float c = maximum * 0.5f;
-    const float q = static_cast<float>(1.0 / (static_cast<double>(c) * static_cast<double>(c)));
+    const double q = static_cast<float>(1.0 / (static_cast<double>(c) * static_cast<double>(c)));
 
-    bool clamp_to_maximum = false;
-    auto step = [&, estimate](std::int32_t y, std::int32_t x0, std::int32_t count,
-                              const float* blurred) {
-        const float* observed = Row(observed_, y) + x0;
-        float* e = Row(estimate, y) + x0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const double b = blurred[i];
+    // The estimate starts as y; as in Van Cittert, each step writes the next estimate into
+    // the other plane.
+    float* estimate = observed_;
+    float* next = NewPlane();
+    float* spare = NewPlane();
+    double ceiling = INFINITY;  // the initial step is not held below the maximum
+    auto step = [&](std::int32_t y, const float* blurred) {
+        const float* observed = Row(observed_, y);
+        const float* e = Row(estimate, y);
+        float* out = Row(next, y);
+        const double top = ceiling;
+        for (std::int32_t x = 0; x < width_; ++x) {
+            const double b = blurred[x];
             const double d = b - static_cast<double>(c);
-            const double gamma = 1.0 - d * d * static_cast<double>(q);
-            double v = static_cast<double>(e[i]) + gamma * (static_cast<double>(observed[i]) - b);
-            if (v < 0.0) v = 0.0;
-            if (clamp_to_maximum && v > maximum) v = maximum;
-            e[i] = static_cast<float>(v);
+            const double gamma = 1.0 - d * d * q;
+            double v = static_cast<double>(e[x]) + gamma * (static_cast<double>(observed[x]) - b);
+            v = v < 0.0 ? 0.0 : v;
+            out[x] = static_cast<float>(v > top ? top : v);
         }
     };
-    blur_->Apply(observed_, scratch_, width_, height_, step);
+    blur_->Apply(observed_, width_, height_, step);
+    estimate = next;
+    next = spare;
     if (Stopping()) return SDRunResult::kCancelled;
     IterationDone();
-    clamp_to_maximum = true;
+    ceiling = maximum;
     for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
-        blur_->Apply(estimate, scratch_, width_, height_, step);
+        blur_->Apply(estimate, width_, height_, step);
+        std::swap(estimate, next);
         if (Stopping()) return SDRunResult::kCancelled;
         IterationDone();
     }
@@ -293,25 +301,22 @@ SDRunResult Run::Landweber() {
     float* residual = NewPlane();  // y - blur(X)
     std::memcpy(estimate, observed_, static_cast<std::size_t>(height_) * stride_ * sizeof(float));
 
-    auto difference = [this, residual](std::int32_t y, std::int32_t x0, std::int32_t count,
-                                       const float* blurred) {
-        const float* observed = Row(observed_, y) + x0;
-        float* r = Row(residual, y) + x0;
-        for (std::int32_t i = 0; i < count; ++i) r[i] = observed[i] - blurred[i];
+    auto difference = [this, residual](std::int32_t y, const float* blurred) {
+        const float* observed = Row(observed_, y);
+        float* r = Row(residual, y);
+        for (std::int32_t x = 0; x < width_; ++x) r[x] = observed[x] - blurred[x];
     };
-    auto update = [this, estimate, maximum](std::int32_t y, std::int32_t x0, std::int32_t count,
-                                            const float* blurred) {
-        float* e = Row(estimate, y) + x0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            double v = static_cast<double>(e[i]) + static_cast<double>(blurred[i]);
-            if (v < 0.0) v = 0.0;
-            if (v > maximum) v = maximum;
-            e[i] = static_cast<float>(v);
+    auto update = [this, estimate, maximum](std::int32_t y, const float* blurred) {
+        float* e = Row(estimate, y);
+        for (std::int32_t x = 0; x < width_; ++x) {
+            // A sum of two floats rounds the same in float as in double.
+            const float v = e[x] + blurred[x];
+            e[x] = std::min(std::max(v, 0.0f), maximum);
         }
     };
     for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
-        blur_->Apply(estimate, scratch_, width_, height_, difference);
-        blur_->Apply(residual, scratch_, width_, height_, update);
+        blur_->Apply(estimate, width_, height_, difference);
+        blur_->Apply(residual, width_, height_, update);
         if (Stopping()) return SDRunResult::kCancelled;
         IterationDone();
     }
@@ -339,13 +344,12 @@ SDRunResult Run::MaximumEntropy() {
     const float observed_sum = CombineRowSums();  // y does not change during the iterations
     float m = 1.0f;
 
-    auto exponentiate = [this, p_plane](std::int32_t y, std::int32_t x0, std::int32_t count,
-                                        const float* blurred) {
-        float* p = Row(p_plane, y) + x0;
-        float sum = row_sums_[y];
-        for (std::int32_t i = 0; i < count; ++i) {
-            p[i] = static_cast<float>(std::exp(static_cast<double>(blurred[i])));
-            sum = sum + p[i];
+    auto exponentiate = [this, p_plane](std::int32_t y, const float* blurred) {
+        float* p = Row(p_plane, y);
+        float sum = 0.0f;
+        for (std::int32_t x = 0; x < width_; ++x) {
+            p[x] = static_cast<float>(std::exp(static_cast<double>(blurred[x])));
+            sum = sum + p[x];
         }
         row_sums_[y] = sum;
     };
@@ -354,11 +358,10 @@ SDRunResult Run::MaximumEntropy() {
         float* p = Row(p_plane, y);
         for (std::int32_t x = 0; x < width_; ++x) p[x] = p[x] / total;
     };
-    auto reblur = [this, q_plane](std::int32_t y, std::int32_t x0, std::int32_t count,
-                                  const float* blurred) {
-        std::memcpy(Row(q_plane, y) + x0, blurred, static_cast<std::size_t>(count) * sizeof(float));
-        float sum = row_sums_[y];
-        for (std::int32_t i = 0; i < count; ++i) sum = sum + blurred[i];
+    auto reblur = [this, q_plane](std::int32_t y, const float* blurred) {
+        std::memcpy(Row(q_plane, y), blurred, stride_ * sizeof(float));
+        float sum = 0.0f;
+        for (std::int32_t x = 0; x < width_; ++x) sum = sum + blurred[x];
         row_sums_[y] = sum;
     };
     auto update = [this, l_plane, q_plane, &m](std::int32_t y) {
@@ -375,13 +378,11 @@ SDRunResult Run::MaximumEntropy() {
         }
     };
     for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
-        std::fill(row_sums_.begin(), row_sums_.end(), 0.0f);
-        blur_->Apply(l_plane, scratch_, width_, height_, exponentiate);
+        blur_->Apply(l_plane, width_, height_, exponentiate);
         total = CombineRowSums();
         if (!std::isfinite(total) || !(total > 0.0f)) throw NumericBreakdown{};
         ForEachRow(width_, height_, normalise);
-        std::fill(row_sums_.begin(), row_sums_.end(), 0.0f);
-        blur_->Apply(p_plane, scratch_, width_, height_, reblur);
+        blur_->Apply(p_plane, width_, height_, reblur);
         m = static_cast<float>(static_cast<double>(observed_sum) /
                                static_cast<double>(CombineRowSums()));
         if (!std::isfinite(m) || !(m > 0.0f)) throw NumericBreakdown{};

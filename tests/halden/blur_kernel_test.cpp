@@ -35,9 +35,8 @@ lit::Plane RandomPlane(std::int32_t w, std::int32_t h, unsigned seed) {
 }
 
 lit::Plane FastBlur(const BlurKernel& kernel, const lit::Plane& src) {
-    lit::Plane scratch(src.width, src.height), dst(src.width, src.height);
-    SeparableBlur(kernel).Apply(src.v.data(), scratch.v.data(), dst.v.data(), src.width,
-                                src.height);
+    lit::Plane dst(src.width, src.height);
+    SeparableBlur(kernel).Apply(src.v.data(), dst.v.data(), src.width, src.height);
     return dst;
 }
 
@@ -131,7 +130,7 @@ TEST(SeparableBlurTest, ImpulseResponseIsTheOuterProduct) {
 // the vector blocks, their remainders and the clamped borders.
 TEST(SeparableBlurTest, FastPassesMatchTheLiteralBlur) {
     const std::pair<int, int> sizes[] = {{1, 1},  {7, 7},   {1, 50},   {50, 1},
-                                         {13, 29}, {25, 26}, {257, 31}, {300, 200}};
+                                         {13, 29}, {25, 26}, {257, 31}, {300, 200}, {40, 700}};
     for (const char* isa : {"avx512f", "avx2", "sse2"}) {
         if (!detail::UseConvolveInstructionSet(isa)) continue;
         unsigned seed = 1;
