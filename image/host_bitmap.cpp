@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/parallel_for.h"
+
 namespace corvex::image {
 namespace {
 
@@ -15,44 +17,58 @@ std::uint8_t ShowWide(const std::uint8_t* word) {
     return static_cast<std::uint8_t>(std::min(v >> 7, 255));
 }
 
+// Calls fill(host row, bitmap row, width) for every row, in bands over the shared pool.
+template <typename Fill>
+void FillRows(Bitmap24& bitmap, const void* data, std::int32_t stride, Fill fill) {
+    const std::int32_t w = bitmap.Width();
+    ParallelFor(bitmap.Height(), std::max(1, 32768 / w), [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t r = begin; r < end; ++r) {
+            const auto row = static_cast<std::int32_t>(r);
+            fill(static_cast<const std::uint8_t*>(data) + std::ptrdiff_t{row} * stride,
+                 bitmap.ScanLine(row), w);
+        }
+    });
+}
+
 }  // namespace
 
 Bitmap24 CreateBitmapFromImage(const void* data, std::int32_t width, std::int32_t height,
                                std::int32_t bpp, std::int32_t stride) {
     Bitmap24 bitmap(width, height);
     if (data == nullptr || bitmap.Empty()) return bitmap;
-    const std::int32_t w = bitmap.Width();
-    for (std::int32_t r = 0; r < bitmap.Height(); ++r) {
-        const auto* src = static_cast<const std::uint8_t*>(data) + std::ptrdiff_t{r} * stride;
-        std::uint8_t* dst = bitmap.ScanLine(r);
-        switch (bpp) {
-            case 24:
-                for (std::int32_t k = 0; k < w; ++k, src += 3, dst += 3) {
+    switch (bpp) {
+        case 24:
+            FillRows(bitmap, data, stride, [](const std::uint8_t* src, std::uint8_t* dst, int w) {
+                for (int k = 0; k < w; ++k, src += 3, dst += 3) {
                     dst[0] = src[2];
                     dst[1] = src[1];
                     dst[2] = src[0];
                 }
-                break;
-            case 48:
-                for (std::int32_t k = 0; k < w; ++k, src += 6, dst += 3) {
+            });
+            break;
+        case 48:
+            FillRows(bitmap, data, stride, [](const std::uint8_t* src, std::uint8_t* dst, int w) {
+                for (int k = 0; k < w; ++k, src += 6, dst += 3) {
                     dst[0] = ShowWide(src + 4);
                     dst[1] = ShowWide(src + 2);
                     dst[2] = ShowWide(src);
                 }
-                break;
-            case 8:
-                for (std::int32_t k = 0; k < w; ++k, ++src, dst += 3) {
-                    dst[0] = dst[1] = dst[2] = *src;
-                }
-                break;
-            case 16:
-                for (std::int32_t k = 0; k < w; ++k, src += 2, dst += 3) {
+            });
+            break;
+        case 8:
+            FillRows(bitmap, data, stride, [](const std::uint8_t* src, std::uint8_t* dst, int w) {
+                for (int k = 0; k < w; ++k, ++src, dst += 3) dst[0] = dst[1] = dst[2] = *src;
+            });
+            break;
+        case 16:
+            FillRows(bitmap, data, stride, [](const std::uint8_t* src, std::uint8_t* dst, int w) {
+                for (int k = 0; k < w; ++k, src += 2, dst += 3) {
                     dst[0] = dst[1] = dst[2] = ShowWide(src);
                 }
-                break;
-            default:
-                return bitmap;
-        }
+            });
+            break;
+        default:
+            break;
     }
     return bitmap;
 }

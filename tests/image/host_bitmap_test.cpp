@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace corvex::image {
@@ -46,6 +48,25 @@ TEST(CreateBitmapFromImage, SixteenBitSamplesShowTheirTopBits) {
         const std::uint16_t rgb[3] = {c.host, 0, 256};
         EXPECT_EQ(Bgr(CreateBitmapFromImage(rgb, 1, 1, 48, 6), 0, 0),
                   (std::array<int, 3>{2, 0, c.shown}));
+    }
+}
+
+TEST(CreateBitmapFromImage, EveryPixelOfALargerImageFollowsTheRule) {
+    // Large enough to be split into row bands; odd stride.
+    constexpr int kW = 301, kH = 200, kStride = kW * 6 + 1;
+    std::vector<std::uint8_t> data(std::size_t(kStride) * kH);
+    std::mt19937 rng(3);
+    for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+    const Bitmap24 bmp = CreateBitmapFromImage(data.data(), kW, kH, 48, kStride);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            std::array<int, 3> expected;
+            for (int c = 0; c < 3; ++c) {
+                const std::uint8_t* p = data.data() + std::size_t(y) * kStride + 6 * x + 2 * c;
+                expected[2 - c] = std::min((p[0] | (p[1] << 8)) >> 7, 255);
+            }
+            ASSERT_EQ(Bgr(bmp, x, y), expected) << x << "," << y;
+        }
     }
 }
 
