@@ -7,8 +7,9 @@
 // planes and written back from the red plane only.
 //
 // Sample (x, y) is element x + y * Width() of each plane; rows have no padding. If a plane
-// cannot be allocated the user is told ("RGB[1000]"), no plane is kept and IsValid() is
-// false; conversions on an invalid container do nothing. Accessors do no bounds checking.
+// cannot be allocated the user is told ("RGB[1000]"), no plane is kept, the size becomes
+// 0 x 0 and IsValid() is false; conversions on an invalid container do nothing. Rectangles
+// are limited to the container; accessors do no bounds checking.
 #pragma once
 
 #include <cstddef>

@@ -11,8 +11,9 @@
 // TDataContainerRGB: reading puts (left, top) at record (0, 0), writing reads record
 // (j, i) for host pixel (j, i), a grey pixel is written from the red result.
 //
-// If the block cannot be allocated the user is told ("Y[1000]") and IsValid() is false;
-// conversions on an invalid container do nothing. Accessors do no bounds checking.
+// If the block cannot be allocated the user is told ("Y[1000]"), the size becomes 0 x 0 and
+// IsValid() is false; conversions on an invalid container do nothing. Rectangles are
+// limited to the container; accessors do no bounds checking.
 #pragma once
 
 #include <cstddef>
