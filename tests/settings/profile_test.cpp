@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <stdexcept>
 
 #include "temp_config.h"
@@ -104,6 +105,24 @@ TEST(ProfileWrite, RefusedWriteThrowsAndLeavesTheFileIntact) {
     chmod(locked.c_str(), 0444);
     EXPECT_THROW(WriteProfileString(locked, "S", "k", "new"), std::runtime_error);
     EXPECT_EQ(TempConfig::Read(locked), "[S]\nk=old\n");
+}
+
+TEST(ProfileWrite, DamagedFilesNeitherCrashNorHideTheWrittenKey) {
+    TempConfig config;
+    const std::string file = config.Root() + "/damaged.ini";
+    std::mt19937 rng(7);
+    for (int round = 0; round < 50; ++round) {
+        std::string junk(rng() % 3000, '\0');
+        for (char& c : junk) {
+            // Mostly the characters that matter to the format, some arbitrary bytes.
+            static const char kSyntax[] = "[]=;\r\n \"'ab";
+            c = (rng() % 4 == 0) ? static_cast<char>(rng()) : kSyntax[rng() % (sizeof kSyntax - 1)];
+        }
+        TempConfig::Write(file, junk);
+        (void)ReadProfileString(file, "a", "b");
+        WriteProfileString(file, "Corvex", "Key", "value " + std::to_string(round));
+        ASSERT_EQ(ReadProfileString(file, "Corvex", "Key"), "value " + std::to_string(round));
+    }
 }
 
 TEST(Folders, AppDataFolderAndNestedCreation) {
