@@ -193,14 +193,18 @@ bool Driver::PumpUntil(const std::function<bool()>& condition,
 
 void Driver::PumpPending() { platform::ProcessMessages(std::chrono::milliseconds(0)); }
 
-std::int32_t Driver::RunModal(Form& form, const std::function<void()>& actions) {
+std::int32_t Driver::RunModal(Form& form, const std::function<void()>& actions,
+                              std::chrono::milliseconds timeout) {
     left_open_ = false;
     // The task may still be queued when the form closes by itself (say in OnShow); it
     // must not run after this call has returned.
     auto running = std::make_shared<bool>(true);
-    platform::headless::PostTask([this, &form, actions, running] {
+    platform::headless::PostTask([this, &form, actions, running, timeout] {
         if (!*running) return;
         actions();
+        // Jobs started by the actions may still have to finish and set the result.
+        PumpUntil([&] { return !form.Modal() || form.ModalResult() != kModalResultNone; },
+                  timeout);
         if (*running && form.Modal() && form.ModalResult() == kModalResultNone) {
             left_open_ = true;
             form.SetModalResult(kModalResultCancel);

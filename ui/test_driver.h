@@ -13,9 +13,11 @@
 //         driver.TypeText("edtAmount", "12.5\r");
 //         driver.Click("btnPreview");
 //         driver.PumpUntil([&] { return driver.Enabled("btnOK"); });
-//         driver.Click("btnOK");
-//         driver.PumpUntil([&] { return !dialog.Visible(); });
+//         driver.Click("btnOK");  // RunModal then pumps until the job sets ModalResult
 //     });
+//
+// The modal loop closes the form only after `actions` has returned, so inside them wait
+// for states and messages, not for the form to disappear.
 //
 // Only available with the headless backend (library corvex_ui_test_driver).
 #pragma once
@@ -82,10 +84,11 @@ class Driver {
                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Processes what is waiting now.
     void PumpPending();
-    // Shows `form` modally, runs `actions` inside its message loop, and returns the
-    // modal result. If the form is still open when `actions` returns, it is cancelled
-    // and LeftOpen() becomes true.
-    std::int32_t RunModal(Form& form, const std::function<void()>& actions);
+    // Shows `form` modally, runs `actions` inside its message loop, then processes
+    // messages until ModalResult is set (up to `timeout`), and returns the modal result.
+    // A form still without a result then is cancelled and LeftOpen() becomes true.
+    std::int32_t RunModal(Form& form, const std::function<void()>& actions,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
     bool LeftOpen() const { return left_open_; }
 
     // ---- read-back ----

@@ -161,3 +161,17 @@ TEST(FormTest, HandlerErrorsShowTheErrorBoxAndTheLoopGoesOn) {
 
 }  // namespace
 }  // namespace corvex::ui
+
+namespace corvex::ui {
+namespace {
+
+TEST(FormTest, ADialogThatNeverClosesIsCancelledAndReported) {
+    DialogForm dialog;
+    testing::Driver driver;
+    EXPECT_EQ(driver.RunModal(dialog, [] {}, std::chrono::milliseconds(50)), kModalResultCancel);
+    EXPECT_TRUE(driver.LeftOpen());
+    EXPECT_FALSE(dialog.Visible());
+}
+
+}  // namespace
+}  // namespace corvex::ui
