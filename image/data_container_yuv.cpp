@@ -97,12 +97,28 @@ std::int32_t TDataContainerYUV::CopyAndConvertToImage(void* out_data, std::int32
         const TYUV96Pixel* records = ScanLine(row) + span.left;
         return [records, s, fs](std::int32_t start, std::int32_t n, std::uint16_t* red,
                                 std::uint16_t* green, std::uint16_t* blue, auto channels) {
+            // Records split into planar chunks first, so that the double arithmetic of each
+            // channel runs as vector code; every operation is the per-pixel one.
+            alignas(64) float ys[detail::kWriteChunk];
+            alignas(64) float us[detail::kWriteChunk];
+            alignas(64) float vs[detail::kWriteChunk];
             const TYUV96Pixel* q = records + start;
             for (std::int32_t k = 0; k < n; ++k) {
-                red[k] = detail::ToHostSample(static_cast<float>(YuvRed(q[k]) * s), fs);
-                if constexpr (decltype(channels)::value == 3) {
-                    green[k] = detail::ToHostSample(static_cast<float>(YuvGreen(q[k]) * s), fs);
-                    blue[k] = detail::ToHostSample(static_cast<float>(YuvBlue(q[k]) * s), fs);
+                ys[k] = q[k].y;
+                us[k] = q[k].u;
+                vs[k] = q[k].v;
+            }
+            for (std::int32_t k = 0; k < n; ++k) {
+                red[k] = detail::ToHostSample(static_cast<float>(YuvRed(ys[k], vs[k]) * s), fs);
+            }
+            if constexpr (decltype(channels)::value == 3) {
+                for (std::int32_t k = 0; k < n; ++k) {
+                    green[k] = detail::ToHostSample(
+                        static_cast<float>(YuvGreen(ys[k], us[k], vs[k]) * s), fs);
+                }
+                for (std::int32_t k = 0; k < n; ++k) {
+                    blue[k] =
+                        detail::ToHostSample(static_cast<float>(YuvBlue(ys[k], us[k]) * s), fs);
                 }
             }
         };

@@ -19,11 +19,12 @@ inline TYUV96Pixel RgbToYuv(float red, float green, float blue) {
 }
 
 // The three rows of the inverse matrix in double, before any rounding to float.
-inline double YuvRed(const TYUV96Pixel& p) { return double{p.y} + 1.14 * p.v; }
-inline double YuvGreen(const TYUV96Pixel& p) {
-    return double{p.y} - 0.395 * p.u - 0.581 * p.v;
-}
-inline double YuvBlue(const TYUV96Pixel& p) { return double{p.y} + 2.032 * p.u; }
+inline double YuvRed(float y, float v) { return double{y} + 1.14 * v; }
+inline double YuvGreen(float y, float u, float v) { return double{y} - 0.395 * u - 0.581 * v; }
+inline double YuvBlue(float y, float u) { return double{y} + 2.032 * u; }
+inline double YuvRed(const TYUV96Pixel& p) { return YuvRed(p.y, p.v); }
+inline double YuvGreen(const TYUV96Pixel& p) { return YuvGreen(p.y, p.u, p.v); }
+inline double YuvBlue(const TYUV96Pixel& p) { return YuvBlue(p.y, p.u); }
 
 // Exponent of the way back from linear light: 1 / 2.2 as a double.
 inline constexpr double kInverseLinearGamma = 1.0 / 2.2;
