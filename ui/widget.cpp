@@ -15,6 +15,7 @@ Widget::Widget(Widget* parent, WidgetKind kind, std::string name) : parent_(pare
     state_.kind = kind;
     state_.name = std::move(name);
     if (parent_ != nullptr) {
+        state_.font = parent_->state_.font;
         parent_->AddChild(this);
         if (parent_->peer_ != nullptr) CreatePeers();
     }
@@ -89,9 +90,17 @@ void Widget::SetHint(std::string hint) {
 }
 
 void Widget::SetFont(FontSpec font) {
+    parent_font_ = false;
+    ApplyFont(font);
+}
+
+void Widget::ApplyFont(const FontSpec& font) {
     if (state_.font == font) return;
-    state_.font = std::move(font);
+    state_.font = font;
     Changed(StateField::kFont);
+    for (Widget* child : children_) {
+        if (child->parent_font_) child->ApplyFont(font);
+    }
 }
 
 void Widget::SetColour(std::uint32_t colour) {

@@ -85,8 +85,11 @@ class Widget : protected platform::PeerClient {
     void SetHint(std::string hint);
     std::intptr_t Tag() const { return tag_; }
     void SetTag(std::intptr_t tag) { tag_ = tag; }
+    // A widget uses its parent's font until it is given its own (set a form's font, and
+    // its controls follow).
     const FontSpec& Font() const { return state_.font; }
     void SetFont(FontSpec font);
+    bool ParentFont() const { return parent_font_; }
     std::uint32_t Colour() const { return state_.colour; }
     void SetColour(std::uint32_t colour);
 
@@ -112,6 +115,7 @@ class Widget : protected platform::PeerClient {
     static void Guard(const std::function<void()>& action);
 
   private:
+    void ApplyFont(const FontSpec& font);
     void AddChild(Widget* child);
     void RemoveChild(Widget* child);
 
@@ -119,6 +123,7 @@ class Widget : protected platform::PeerClient {
     std::vector<Widget*> children_;
     platform::WidgetState state_;
     std::intptr_t tag_ = 0;
+    bool parent_font_ = true;
     std::unique_ptr<platform::NativePeer> peer_;
 };
 

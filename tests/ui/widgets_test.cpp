@@ -145,6 +145,21 @@ TEST_F(WidgetsTest, StateChangesReachThePeerAndWidgetsCreatedLaterGetOne) {
     EXPECT_EQ(testing::FindWidget("lblLate"), &late);
 }
 
+TEST(WidgetTreeTest, ControlsFollowTheFormsFontUntilGivenTheirOwn) {
+    Form form(nullptr, "frmFonts");
+    GroupBox group(&form, "grpFonts");
+    Label plain(&group, "lblPlain");
+    Label own(&group, "lblOwn");
+    own.SetFont({"Segoe UI", 16, true});
+    form.SetFont({"Tahoma", 8});
+    Label late(&group, "lblLate");
+    EXPECT_EQ(group.Font().face, "Tahoma");
+    EXPECT_EQ(plain.Font().point_size, 8);
+    EXPECT_EQ(late.Font().face, "Tahoma");
+    EXPECT_EQ(own.Font().face, "Segoe UI");
+    EXPECT_FALSE(own.ParentFont());
+}
+
 TEST(WidgetTreeTest, ChildrenLeaveTheirParentWhenDestroyed) {
     Form form(nullptr, "frmTree");
     {
