@@ -365,9 +365,12 @@ bool Edit::UserChar(char32_t& ch, std::int32_t caret) {
 }
 
 void Edit::UserTextChanged(const std::string& text, std::int32_t caret) {
+    // The native control also reports the texts written by SetText: those changed
+    // nothing new and raise no second OnChange.
+    const bool changed = text != Text();
     MutableState().caption = text;
     MutableState().caret = std::clamp(caret, 0, static_cast<std::int32_t>(text.size()));
-    if (OnChange) Guard([this] { OnChange(*this); });
+    if (changed && OnChange) Guard([this] { OnChange(*this); });
 }
 
 bool Edit::UserWheel(std::int32_t notches) {
