@@ -25,22 +25,79 @@ struct AlignedFree {
 };
 using AlignedFloats = std::unique_ptr<float, AlignedFree>;
 
-// One work area per thread that can run a block at the same time, all allocated up front.
+struct WorkArea {
+    AlignedFloats floats;
+    Idx size = 0;
+};
+
+// Work areas are kept between transforms: fresh memory costs more to touch than most
+// transforms cost to run. Areas are lent out whole and come back when a job ends.
+class WorkAreaPool {
+  public:
+    static WorkAreaPool& Shared() {
+        static WorkAreaPool pool;
+        return pool;
+    }
+
+    // An area of at least `size` floats (allocates when none is free; may throw).
+    WorkArea Take(Idx size) {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = free_.begin(); it != free_.end(); ++it) {
+                if (it->size >= size) {
+                    WorkArea area = std::move(*it);
+                    free_.erase(it);
+                    return area;
+                }
+            }
+        }
+        WorkArea area;
+        area.floats.reset(static_cast<float*>(
+            ::operator new(static_cast<std::size_t>(size) * sizeof(float), kAlign)));
+        area.size = size;
+        return area;
+    }
+
+    void Give(WorkArea area) {
+        std::lock_guard lock(mutex_);
+        // Keep a few areas, the largest ones.
+        free_.push_back(std::move(area));
+        std::sort(free_.begin(), free_.end(),
+                  [](const WorkArea& a, const WorkArea& b) { return a.size < b.size; });
+        if (free_.size() > kKept) free_.erase(free_.begin());
+    }
+
+  private:
+    static constexpr std::size_t kKept = 8;
+    std::mutex mutex_;
+    std::vector<WorkArea> free_;
+};
+
+// One work area per thread that can run a block at the same time, all taken up front so
+// that running out of memory is found before the planes are touched.
 class Workspaces {
   public:
     Workspaces(Idx floats, int count) : floats_(floats) {
         free_.reserve(count);
-        for (int i = 0; i < count; ++i) free_.push_back(Allocate());
+        for (int i = 0; i < count; ++i) free_.push_back(WorkAreaPool::Shared().Take(floats));
     }
+    ~Workspaces() {
+        for (WorkArea& area : free_) WorkAreaPool::Shared().Give(std::move(area));
+    }
+    Workspaces(const Workspaces&) = delete;
+    Workspaces& operator=(const Workspaces&) = delete;
 
     // Lends a work area for the life of the returned handle.
     class Lease {
       public:
         explicit Lease(Workspaces& owner) : owner_(owner) {
             std::lock_guard lock(owner_.mutex_);
-            if (owner_.free_.empty()) owner_.free_.push_back(owner_.Allocate());
-            area_ = std::move(owner_.free_.back());
-            owner_.free_.pop_back();
+            if (owner_.free_.empty()) {
+                area_ = WorkAreaPool::Shared().Take(owner_.floats_);
+            } else {
+                area_ = std::move(owner_.free_.back());
+                owner_.free_.pop_back();
+            }
         }
         ~Lease() {
             std::lock_guard lock(owner_.mutex_);
@@ -48,22 +105,17 @@ class Workspaces {
         }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
-        float* get() const { return area_.get(); }
+        float* get() const { return area_.floats.get(); }
 
       private:
         Workspaces& owner_;
-        AlignedFloats area_;
+        WorkArea area_;
     };
 
   private:
-    AlignedFloats Allocate() const {
-        return AlignedFloats(static_cast<float*>(
-            ::operator new(static_cast<std::size_t>(floats_) * sizeof(float), kAlign)));
-    }
-
     const Idx floats_;
     std::mutex mutex_;
-    std::vector<AlignedFloats> free_;
+    std::vector<WorkArea> free_;
 };
 
 // The plans and work areas of one two-dimensional transform.
@@ -95,13 +147,13 @@ void ForEachBlock(Idx blocks, const Body& body) {
     });
 }
 
-void ColumnPass(Job& job, float* re, float* im, Idx columns, bool inverse) {
+void ColumnPass(Job& job, float* re, float* im, Idx columns, bool inverse, bool mirror = false) {
     const FftPlanView& plan = job.column_plan->view();
     ForEachBlock((columns + kFftLanes - 1) / kFftLanes, [&](Idx block) {
         Workspaces::Lease area(job.workspaces);
         const Idx x0 = block * kFftLanes;
         const int count = static_cast<int>(std::min<Idx>(kFftLanes, columns - x0));
-        job.kernels.columns(plan, re, im, job.w, x0, count, inverse, area.get());
+        job.kernels.columns(plan, re, im, job.w, x0, count, inverse, mirror, area.get());
     });
 }
 
@@ -156,8 +208,7 @@ void ForwardFFT2D(float* re, float* im, std::int32_t width, std::int32_t height)
     if (Empty(width, height)) return;
     Job job(width, height);
     ForwardRowPass(job, re, im);
-    ColumnPass(job, re, im, job.w / 2 + 1, false);
-    FillConjugateHalf(job.w, job.h, re, im);
+    ColumnPass(job, re, im, job.w / 2 + 1, false, true);
 }
 
 void InverseFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {

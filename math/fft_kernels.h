@@ -13,9 +13,11 @@ inline constexpr int kFftLanes = 16;
 struct FftKernelTable {
     const char* name;
     // Columns x0 .. x0 + count - 1 (count <= kFftLanes) of the planes (row stride w),
-    // each of length plan.n, forward or unnormalised inverse, in place.
+    // each of length plan.n, forward or unnormalised inverse, in place. With `mirror`
+    // (forward, columns up to w / 2 of a real plane's row spectra) the columns above w / 2
+    // are filled from the conjugate symmetry as well.
     void (*columns)(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, int count,
-                    bool inverse, float* ws);
+                    bool inverse, bool mirror, float* ws);
     // Forward transform of the real rows 2 * first_pair .. 2 * first_pair + 2 * kFftLanes - 1
     // (those below `height`) of the real plane, each of length plan.n; writes columns
     // 0 .. n / 2 of both planes.

@@ -325,6 +325,57 @@ inline __attribute__((always_inline)) void StoreUnaligned(float* p, LaneVec v) {
     __builtin_memcpy(p, &v, sizeof v);
 }
 
+// `count` <= kLanes floats from p, the rest zero.
+inline __attribute__((always_inline)) LaneVec LoadChunk(const float* p, Idx count) {
+    if (count == kLanes) return LoadUnaligned(p);
+    LaneVec v = {};
+    for (Idx i = 0; i < count; ++i) v[i] = p[i];
+    return v;
+}
+inline __attribute__((always_inline)) void StoreChunk(float* p, Idx count, LaneVec v) {
+    if (count == kLanes) {
+        StoreUnaligned(p, v);
+        return;
+    }
+    for (Idx i = 0; i < count; ++i) p[i] = v[i];
+}
+
+typedef int LaneMask __attribute__((vector_size(kLanes * sizeof(int))));
+
+// One step of the 16 x 16 transpose: exchanges bit `B` of the row and column index.
+template <int B>
+inline __attribute__((always_inline)) void TransposeStep(LaneVec* r) {
+    static_assert(kLanes == 16);
+    constexpr LaneMask kLo = B == 1   ? LaneMask{0, 16, 2, 18, 4, 20, 6, 22, 8, 24, 10, 26, 12, 28, 14, 30}
+                             : B == 2 ? LaneMask{0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29}
+                             : B == 4 ? LaneMask{0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27}
+                                      : LaneMask{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
+    constexpr LaneMask kHi = B == 1   ? LaneMask{1, 17, 3, 19, 5, 21, 7, 23, 9, 25, 11, 27, 13, 29, 15, 31}
+                             : B == 2 ? LaneMask{2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31}
+                             : B == 4 ? LaneMask{4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31}
+                                      : LaneMask{8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31};
+    for (int i = 0; i < kLanes; ++i) {
+        if (i & B) continue;
+        const LaneVec lo = __builtin_shuffle(r[i], r[i + B], kLo);
+        const LaneVec hi = __builtin_shuffle(r[i], r[i + B], kHi);
+        r[i] = lo;
+        r[i + B] = hi;
+    }
+}
+
+// r[i][j] becomes r[j][i].
+inline void Transpose(LaneVec* r) {
+    TransposeStep<8>(r);
+    TransposeStep<4>(r);
+    TransposeStep<2>(r);
+    TransposeStep<1>(r);
+}
+
+inline __attribute__((always_inline)) LaneVec Reverse(LaneVec v) {
+    constexpr LaneMask kReverse = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    return __builtin_shuffle(v, kReverse);
+}
+
 // Block work areas: data (re, im) of n lane vectors each, then the transform's scratch.
 struct Block {
     LaneVec* re;
@@ -336,43 +387,85 @@ inline Block BlockIn(float* ws, Idx n) {
     return {base, base + n, base + 2 * n};
 }
 
-inline constexpr Idx kTile = 16;
+// Rows (2 first_pair + 2 l + parity) of `plane`, columns x0 .. x0 + count - 1, as lane
+// vectors over l (rows beyond `height` read as zero): to[x] for x < count.
+inline void GatherRowTile(const float* plane, Idx w, Idx height, Idx first_pair, int parity,
+                          Idx x0, Idx count, LaneVec* to) {
+    // Sixteen rows are read side by side, more streams than the processor follows on its
+    // own, so the next lines of each row are requested ahead.
+    constexpr Idx kAhead = 4 * kLanes;
+    LaneVec tile[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+        const Idx y = 2 * (first_pair + l) + parity;
+        if (y < height && x0 + kAhead < w) __builtin_prefetch(plane + y * w + x0 + kAhead);
+        tile[l] = y < height ? LoadChunk(plane + y * w + x0, count) : LaneVec{};
+    }
+    Transpose(tile);
+    for (Idx x = 0; x < count; ++x) to[x] = tile[x];
+}
+
+// The inverse of GatherRowTile: from[x] (lane vectors over l) to the rows' columns.
+inline void ScatterRowTile(float* plane, Idx w, Idx height, Idx first_pair, int parity, Idx x0,
+                           Idx count, const LaneVec* from) {
+    LaneVec tile[kLanes];
+    for (Idx x = 0; x < kLanes; ++x) tile[x] = x < count ? from[x] : LaneVec{};
+    Transpose(tile);
+    for (int l = 0; l < kLanes; ++l) {
+        const Idx y = 2 * (first_pair + l) + parity;
+        if (y >= height) break;
+        StoreChunk(plane + y * w + x0, count, tile[l]);
+    }
+}
 
 // Columns x0 .. x0 + count - 1 (count <= kLanes) of both planes, transformed in place.
+// With `mirror` (a forward transform of a real plane's row spectra, columns 0 .. w / 2)
+// the columns above w / 2 are written too, from F[w - u, h - v] = conj F[u, v].
 void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, int count,
-                  bool inverse, float* ws) {
+                  bool inverse, bool mirror, float* ws) {
     const Idx h = plan.n;
     Block b = BlockIn(ws, h);
-    float* br = reinterpret_cast<float*>(b.re);
-    float* bi = reinterpret_cast<float*>(b.im);
-    if (count == kLanes) {
-        for (Idx y = 0; y < h; ++y) {
-            b.re[y] = LoadUnaligned(re + y * w + x0);
-            b.im[y] = LoadUnaligned(im + y * w + x0);
+    // Each row of a column block is a separate cache line far from the last one, so the
+    // loads are requested well ahead of their use.
+    constexpr Idx kAhead = 24;
+    for (Idx y = 0; y < h; ++y) {
+        if (y + kAhead < h) {
+            __builtin_prefetch(re + (y + kAhead) * w + x0);
+            __builtin_prefetch(im + (y + kAhead) * w + x0);
         }
-    } else {
-        for (Idx y = 0; y < h; ++y) {
-            for (int l = 0; l < kLanes; ++l) {
-                br[y * kLanes + l] = l < count ? re[y * w + x0 + l] : 0.0f;
-                bi[y * kLanes + l] = l < count ? im[y * w + x0 + l] : 0.0f;
-            }
-        }
+        b.re[y] = LoadChunk(re + y * w + x0, count);
+        b.im[y] = LoadChunk(im + y * w + x0, count);
     }
     if (inverse) {
         Transform(plan, b.im, b.re, b.work);
     } else {
         Transform(plan, b.re, b.im, b.work);
     }
-    if (count == kLanes) {
-        for (Idx y = 0; y < h; ++y) {
-            StoreUnaligned(re + y * w + x0, b.re[y]);
-            StoreUnaligned(im + y * w + x0, b.im[y]);
+    for (Idx y = 0; y < h; ++y) {
+        StoreChunk(re + y * w + x0, count, b.re[y]);
+        StoreChunk(im + y * w + x0, count, b.im[y]);
+    }
+    if (!mirror) return;
+    // Columns u in [first, last] have a mirror column w - u above w / 2.
+    const Idx first = x0 > 1 ? x0 : 1;
+    const Idx last = x0 + count - 1 < (w - 1) / 2 ? x0 + count - 1 : (w - 1) / 2;
+    if (first > last) return;
+    const bool whole = first == x0 && last == x0 + kLanes - 1;
+    for (Idx y = 0; y < h; ++y) {
+        const Idx my = y == 0 ? 0 : h - y;
+        float* mr = re + my * w;
+        float* mi = im + my * w;
+        if (my > kAhead) {
+            __builtin_prefetch(mr - kAhead * w + w - x0 - (kLanes - 1), 1);
+            __builtin_prefetch(mi - kAhead * w + w - x0 - (kLanes - 1), 1);
         }
-    } else {
-        for (Idx y = 0; y < h; ++y) {
-            for (int l = 0; l < count; ++l) {
-                re[y * w + x0 + l] = br[y * kLanes + l];
-                im[y * w + x0 + l] = bi[y * kLanes + l];
+        if (whole) {
+            // Columns w - x0 - 15 .. w - x0 take the lanes in reverse order.
+            StoreUnaligned(mr + w - x0 - (kLanes - 1), Reverse(b.re[y]));
+            StoreUnaligned(mi + w - x0 - (kLanes - 1), -Reverse(b.im[y]));
+        } else {
+            for (Idx u = first; u <= last; ++u) {
+                mr[w - u] = b.re[y][u - x0];
+                mi[w - u] = -b.im[y][u - x0];
             }
         }
     }
@@ -385,22 +478,16 @@ void ForwardRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
                           Idx first_pair, float* ws) {
     const Idx w = plan.n;
     Block b = BlockIn(ws, w);
-    float* br = reinterpret_cast<float*>(b.re);
-    float* bi = reinterpret_cast<float*>(b.im);
-    for (int l = 0; l < kLanes; ++l) {
-        const Idx ya = 2 * (first_pair + l);
-        const float* ra = ya < height ? re + ya * w : nullptr;
-        const float* rb = ya + 1 < height ? re + (ya + 1) * w : nullptr;
-        for (Idx x = 0; x < w; ++x) {
-            br[x * kLanes + l] = ra ? ra[x] : 0.0f;
-            bi[x * kLanes + l] = rb ? rb[x] : 0.0f;
-        }
+    for (Idx x0 = 0; x0 < w; x0 += kLanes) {
+        const Idx count = w - x0 < kLanes ? w - x0 : kLanes;
+        GatherRowTile(re, w, height, first_pair, 0, x0, count, b.re + x0);
+        GatherRowTile(re, w, height, first_pair, 1, x0, count, b.im + x0);
     }
     Transform(plan, b.re, b.im, b.work);
     const Idx half = w / 2;
-    for (Idx k0 = 0; k0 <= half; k0 += kTile) {
-        const Idx kn = k0 + kTile <= half + 1 ? kTile : half + 1 - k0;
-        LaneVec ar[kTile], ai[kTile], cr[kTile], ci[kTile];
+    for (Idx k0 = 0; k0 <= half; k0 += kLanes) {
+        const Idx kn = half + 1 - k0 < kLanes ? half + 1 - k0 : kLanes;
+        LaneVec ar[kLanes], ai[kLanes], cr[kLanes], ci[kLanes];
         for (Idx t = 0; t < kn; ++t) {
             const Idx k = k0 + t;
             const Idx km = k == 0 ? 0 : w - k;
@@ -410,23 +497,10 @@ void ForwardRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
             cr[t] = (zi + mi) * 0.5f;
             ci[t] = (mr - zr) * 0.5f;
         }
-        for (int l = 0; l < kLanes; ++l) {
-            const Idx ya = 2 * (first_pair + l);
-            if (ya >= height) break;
-            float* pr = re + ya * w + k0;
-            float* pi = im + ya * w + k0;
-            for (Idx t = 0; t < kn; ++t) {
-                pr[t] = ar[t][l];
-                pi[t] = ai[t][l];
-            }
-            if (ya + 1 >= height) break;
-            pr += w;
-            pi += w;
-            for (Idx t = 0; t < kn; ++t) {
-                pr[t] = cr[t][l];
-                pi[t] = ci[t][l];
-            }
-        }
+        ScatterRowTile(re, w, height, first_pair, 0, k0, kn, ar);
+        ScatterRowTile(im, w, height, first_pair, 0, k0, kn, ai);
+        ScatterRowTile(re, w, height, first_pair, 1, k0, kn, cr);
+        ScatterRowTile(im, w, height, first_pair, 1, k0, kn, ci);
     }
 }
 
@@ -439,64 +513,52 @@ void InverseRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
     const Idx w = plan.n;
     const Idx half = w / 2;
     Block b = BlockIn(ws, w);
-    float* br = reinterpret_cast<float*>(b.re);
-    float* bi = reinterpret_cast<float*>(b.im);
-    for (int l = 0; l < kLanes; ++l) {
-        const Idx ya = 2 * (first_pair + l);
-        const bool has_a = ya < height;
-        const bool has_b = ya + 1 < height;
-        const float* ar = has_a ? re + ya * w : nullptr;
-        const float* ai = has_a ? im + ya * w : nullptr;
-        const float* cr = has_b ? re + (ya + 1) * w : nullptr;
-        const float* ci = has_b ? im + (ya + 1) * w : nullptr;
-        for (Idx k = 0; k < w; ++k) {
-            const Idx km = k == 0 ? 0 : w - k;
-            // Twice the Hermitian part: h[k] = x[k] + conj(x[-k]).
-            float har = 0, hai = 0, hbr = 0, hbi = 0;
-            if (half_input) {
-                const Idx kk = k <= half ? k : km;  // the stored one of k and -k
-                const float sign = k <= half ? 1.0f : -1.0f;
-                const bool self = k == km || (w % 2 == 0 && k == half);
-                if (has_a) {
-                    har = 2 * ar[kk];
-                    hai = self ? 0.0f : 2 * sign * ai[kk];
-                }
-                if (has_b) {
-                    hbr = 2 * cr[kk];
-                    hbi = self ? 0.0f : 2 * sign * ci[kk];
-                }
-            } else {
-                if (has_a) {
-                    har = ar[k] + ar[km];
-                    hai = ai[k] - ai[km];
-                }
-                if (has_b) {
-                    hbr = cr[k] + cr[km];
-                    hbi = ci[k] - ci[km];
-                }
+    // Row a (even) to b.re / b.im, row b (odd) to the two halves of the scratch.
+    LaneVec* a_re = b.re;
+    LaneVec* a_im = b.im;
+    LaneVec* b_re = b.work;
+    LaneVec* b_im = b.work + w;
+    const Idx stored = half_input ? half + 1 : w;
+    for (Idx x0 = 0; x0 < stored; x0 += kLanes) {
+        const Idx count = stored - x0 < kLanes ? stored - x0 : kLanes;
+        GatherRowTile(re, w, height, first_pair, 0, x0, count, a_re + x0);
+        GatherRowTile(im, w, height, first_pair, 0, x0, count, a_im + x0);
+        GatherRowTile(re, w, height, first_pair, 1, x0, count, b_re + x0);
+        GatherRowTile(im, w, height, first_pair, 1, x0, count, b_im + x0);
+    }
+    // z = 2 herm(a) + 2 i herm(b), herm(x)[k] = (x[k] + conj x[-k]) / 2, into (b.re, b.im).
+    for (Idx k = 0; k <= half; ++k) {
+        const Idx m = k == 0 ? 0 : w - k;
+        const LaneVec ar = a_re[k], ai = a_im[k], br = b_re[k], bi = b_im[k];
+        if (half_input) {
+            if (m == k) {  // zero and (even w) Nyquist frequency: real parts only
+                b.re[k] = ar + ar;
+                b.im[k] = br + br;
+                continue;
             }
-            br[k * kLanes + l] = har - hbi;
-            bi[k * kLanes + l] = hai + hbr;
+            b.re[k] = (ar - bi) * 2.0f;
+            b.im[k] = (ai + br) * 2.0f;
+            b.re[m] = (ar + bi) * 2.0f;
+            b.im[m] = (br - ai) * 2.0f;
+        } else {
+            const LaneVec mr = a_re[m], mi = a_im[m], nr = b_re[m], ni = b_im[m];
+            b.re[k] = (ar + mr) - (bi - ni);
+            b.im[k] = (ai - mi) + (br + nr);
+            b.re[m] = (mr + ar) - (ni - bi);
+            b.im[m] = (mi - ai) + (nr + br);
         }
     }
     Transform(plan, b.im, b.re, b.work);  // unnormalised inverse
     const float s = 0.5f * scale;
-    for (Idx k0 = 0; k0 < w; k0 += kTile) {
-        const Idx kn = k0 + kTile <= w ? kTile : w - k0;
-        LaneVec vr[kTile], vi[kTile];
+    for (Idx k0 = 0; k0 < w; k0 += kLanes) {
+        const Idx kn = w - k0 < kLanes ? w - k0 : kLanes;
+        LaneVec vr[kLanes], vi[kLanes];
         for (Idx t = 0; t < kn; ++t) {
             vr[t] = b.re[k0 + t] * s;
             vi[t] = b.im[k0 + t] * s;
         }
-        for (int l = 0; l < kLanes; ++l) {
-            const Idx ya = 2 * (first_pair + l);
-            if (ya >= height) break;
-            float* pa = re + ya * w + k0;
-            for (Idx t = 0; t < kn; ++t) pa[t] = vr[t][l];
-            if (ya + 1 >= height) break;
-            float* pb = pa + w;
-            for (Idx t = 0; t < kn; ++t) pb[t] = vi[t][l];
-        }
+        ScatterRowTile(re, w, height, first_pair, 0, k0, kn, vr);
+        ScatterRowTile(re, w, height, first_pair, 1, k0, kn, vi);
     }
 }
 
@@ -504,8 +566,8 @@ void InverseRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
 
 // Entry points of this instruction set (external linkage, in the per-ISA namespace).
 void ColumnsBlockEntry(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0,
-                       int count, bool inverse, float* ws) {
-    ColumnsBlock(plan, re, im, w, x0, count, inverse, ws);
+                       int count, bool inverse, bool mirror, float* ws) {
+    ColumnsBlock(plan, re, im, w, x0, count, inverse, mirror, ws);
 }
 void ForwardRealRowsEntry(const FftPlanView& plan, float* re, float* im, Idx height,
                           Idx first_pair, float* ws) {
