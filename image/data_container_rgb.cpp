@@ -16,8 +16,7 @@ std::size_t PlaneBytes(std::int32_t width, std::int32_t height) {
 
 }  // namespace
 
-TDataContainerRGB::TDataContainerRGB(std::int32_t width, std::int32_t height,
-                                     bool /*complex_data*/)
+TDataContainerRGB::TDataContainerRGB(std::int32_t width, std::int32_t height, bool /*complex_data*/)
     : FWidth(std::max(width, 0)), FHeight(std::max(height, 0)) {
     // Fresh pages from the allocator are already zero: every sample starts at 0.0.
     const std::size_t bytes = PlaneBytes(FWidth, FHeight);
@@ -45,10 +44,9 @@ TDataContainerRGB::~TDataContainerRGB() {
 
 std::int32_t TDataContainerRGB::CopyAndConvertFromImage(const void* in_data, std::int32_t left,
                                                         std::int32_t top, std::int32_t right,
-                                                        std::int32_t bottom,
-                                                        std::int32_t /*width*/,
-                                                        std::int32_t /*height*/,
-                                                        std::int32_t bpp, std::int32_t stride) {
+                                                        std::int32_t bottom, std::int32_t /*width*/,
+                                                        std::int32_t /*height*/, std::int32_t bpp,
+                                                        std::int32_t stride) {
     const detail::HostLayout layout = detail::LayoutOfBpp(bpp);
     const detail::RowSpan span = detail::ClipForRead(left, top, right, bottom, FWidth, FHeight);
     if (!IsValid() || in_data == nullptr || layout == detail::HostLayout::kUnknown ||

@@ -66,14 +66,14 @@ class TDataContainerRGB {
     // The rectangle must fit both the host buffer and the container. Returns 0.
     std::int32_t CopyAndConvertFromImage(const void* in_data, std::int32_t left, std::int32_t top,
                                          std::int32_t right, std::int32_t bottom,
-                                         std::int32_t width, std::int32_t height,
-                                         std::int32_t bpp, std::int32_t stride);
+                                         std::int32_t width, std::int32_t height, std::int32_t bpp,
+                                         std::int32_t stride);
     // Writes the inclusive rectangle into the host buffer, reading sample (j, i) for host
     // pixel (j, i) (no offset, unlike reading). Values are scaled, clamped to [0, scale] and
     // rounded half to even. Grey layouts take the red plane. Returns 0.
     std::int32_t CopyAndConvertToImage(void* out_data, std::int32_t left, std::int32_t top,
-                                       std::int32_t right, std::int32_t bottom,
-                                       std::int32_t width, std::int32_t height, std::int32_t bpp,
+                                       std::int32_t right, std::int32_t bottom, std::int32_t width,
+                                       std::int32_t height, std::int32_t bpp,
                                        std::int32_t stride) const;
 
   private:

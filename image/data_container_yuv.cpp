@@ -14,8 +14,7 @@ namespace {
 
 // Byte size of the block, in 64 bits so that huge images are refused, not wrapped.
 std::size_t BlockBytes(std::int32_t width, std::int32_t height) {
-    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-           sizeof(TYUV96Pixel);
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(TYUV96Pixel);
 }
 
 // Host rectangle into records, through `table` (plain or linear-light values).
@@ -40,8 +39,7 @@ void ReadIntoRecords(const TDataContainerYUV& c, const void* in_data, std::int32
 
 }  // namespace
 
-TDataContainerYUV::TDataContainerYUV(std::int32_t width, std::int32_t height,
-                                     bool /*complex_data*/)
+TDataContainerYUV::TDataContainerYUV(std::int32_t width, std::int32_t height, bool /*complex_data*/)
     : FWidth(std::max(width, 0)), FHeight(std::max(height, 0)) {
     // Fresh pages from the allocator are already zero, so every record starts at (0, 0, 0)
     // without touching the block a second time.
@@ -63,10 +61,9 @@ std::int32_t TDataContainerYUV::ZeroData() {
 
 std::int32_t TDataContainerYUV::CopyAndConvertFromImage(const void* in_data, std::int32_t left,
                                                         std::int32_t top, std::int32_t right,
-                                                        std::int32_t bottom,
-                                                        std::int32_t /*width*/,
-                                                        std::int32_t /*height*/,
-                                                        std::int32_t bpp, std::int32_t stride) {
+                                                        std::int32_t bottom, std::int32_t /*width*/,
+                                                        std::int32_t /*height*/, std::int32_t bpp,
+                                                        std::int32_t stride) {
     ReadIntoRecords(*this, in_data, left, top, right, bottom, bpp, stride, false);
     return 0;
 }
@@ -128,8 +125,7 @@ std::int32_t TDataContainerYUV::CopyAndConvertToImage(void* out_data, std::int32
 
 std::int32_t TDataContainerYUV::CopyAndConvertToImageLinearColorSpace(
     void* out_data, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-    std::int32_t /*width*/, std::int32_t /*height*/, std::int32_t bpp,
-    std::int32_t stride) const {
+    std::int32_t /*width*/, std::int32_t /*height*/, std::int32_t bpp, std::int32_t stride) const {
     const detail::HostLayout layout = detail::LayoutOfBpp(bpp);
     const detail::RowSpan span = detail::ClipForWrite(left, top, right, bottom, FWidth, FHeight);
     if (!IsValid() || out_data == nullptr || layout == detail::HostLayout::kUnknown ||

@@ -60,11 +60,11 @@ class TDataContainerYUV {
     // bytes. Each returns 0.
     std::int32_t CopyAndConvertFromImage(const void* in_data, std::int32_t left, std::int32_t top,
                                          std::int32_t right, std::int32_t bottom,
-                                         std::int32_t width, std::int32_t height,
-                                         std::int32_t bpp, std::int32_t stride);
+                                         std::int32_t width, std::int32_t height, std::int32_t bpp,
+                                         std::int32_t stride);
     std::int32_t CopyAndConvertToImage(void* out_data, std::int32_t left, std::int32_t top,
-                                       std::int32_t right, std::int32_t bottom,
-                                       std::int32_t width, std::int32_t height, std::int32_t bpp,
+                                       std::int32_t right, std::int32_t bottom, std::int32_t width,
+                                       std::int32_t height, std::int32_t bpp,
                                        std::int32_t stride) const;
     std::int32_t CopyAndConvertFromImageLinearColorSpace(const void* in_data, std::int32_t left,
                                                          std::int32_t top, std::int32_t right,

@@ -40,8 +40,8 @@ const float* Table(HostLayout layout, bool linear) {
 const float* UnitTable(HostLayout layout) { return Table(layout, false); }
 const float* LinearTable(HostLayout layout) { return Table(layout, true); }
 
-RowSpan ClipForRead(std::int32_t left, std::int32_t top, std::int32_t right,
-                    std::int32_t bottom, std::int32_t width, std::int32_t height) {
+RowSpan ClipForRead(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                    std::int32_t width, std::int32_t height) {
     // Host pixels left of or above the image do not exist, and clipping them away would move
     // the rest of the rectangle off the container origin: such a rectangle reads nothing.
     if (left < 0 || top < 0) return {0, 0, -1, -1};
@@ -54,8 +54,8 @@ RowSpan ClipForRead(std::int32_t left, std::int32_t top, std::int32_t right,
     return span;
 }
 
-RowSpan ClipForWrite(std::int32_t left, std::int32_t top, std::int32_t right,
-                     std::int32_t bottom, std::int32_t width, std::int32_t height) {
+RowSpan ClipForWrite(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                     std::int32_t width, std::int32_t height) {
     return {std::max(left, 0), std::max(top, 0), std::min(right, width - 1),
             std::min(bottom, height - 1)};
 }

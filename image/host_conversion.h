@@ -19,11 +19,16 @@ enum class HostLayout { kUnknown, kGray8, kGray16, kRgb24, kRgb48 };
 
 inline HostLayout LayoutOfBpp(std::int32_t bpp) {
     switch (bpp) {
-        case 8: return HostLayout::kGray8;
-        case 16: return HostLayout::kGray16;
-        case 24: return HostLayout::kRgb24;
-        case 48: return HostLayout::kRgb48;
-        default: return HostLayout::kUnknown;
+        case 8:
+            return HostLayout::kGray8;
+        case 16:
+            return HostLayout::kGray16;
+        case 24:
+            return HostLayout::kRgb24;
+        case 48:
+            return HostLayout::kRgb48;
+        default:
+            return HostLayout::kUnknown;
     }
 }
 
@@ -63,11 +68,11 @@ struct RowSpan {
 };
 
 // Reading puts host (left, top) at container (0, 0); a negative left or top reads nothing.
-RowSpan ClipForRead(std::int32_t left, std::int32_t top, std::int32_t right,
-                    std::int32_t bottom, std::int32_t width, std::int32_t height);
+RowSpan ClipForRead(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                    std::int32_t width, std::int32_t height);
 // Writing reads container (j, i) for host (j, i).
-RowSpan ClipForWrite(std::int32_t left, std::int32_t top, std::int32_t right,
-                     std::int32_t bottom, std::int32_t width, std::int32_t height);
+RowSpan ClipForWrite(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                     std::int32_t width, std::int32_t height);
 
 inline const void* HostRow(const void* data, std::int32_t row, std::int32_t stride,
                            HostLayout layout) {
@@ -94,8 +99,8 @@ void ForEachRow(std::int32_t top, std::int32_t bottom, std::int32_t row_pixels, 
 // value through `table`, and hands the three channel floats of pixel k to
 // store(k, red, green, blue). Grey pixels give the same float three times.
 template <typename Sample, int kChannels, typename Store>
-inline void ReadHostRow(const void* row, std::int32_t first, std::int32_t count,
-                        const float* table, Store&& store) {
+inline void ReadHostRow(const void* row, std::int32_t first, std::int32_t count, const float* table,
+                        Store&& store) {
     const Sample* p = static_cast<const Sample*>(row) + std::ptrdiff_t{first} * kChannels;
     for (std::int32_t k = 0; k < count; ++k, p += kChannels) {
         if constexpr (kChannels == 3) {
@@ -149,11 +154,20 @@ void ReadHostRect(const void* data, const RowSpan& span, std::int32_t stride, Ho
         });
     };
     switch (layout) {
-        case HostLayout::kGray8: rows.template operator()<std::uint8_t, 1>(); break;
-        case HostLayout::kGray16: rows.template operator()<std::uint16_t, 1>(); break;
-        case HostLayout::kRgb24: rows.template operator()<std::uint8_t, 3>(); break;
-        case HostLayout::kRgb48: rows.template operator()<std::uint16_t, 3>(); break;
-        case HostLayout::kUnknown: break;
+        case HostLayout::kGray8:
+            rows.template operator()<std::uint8_t, 1>();
+            break;
+        case HostLayout::kGray16:
+            rows.template operator()<std::uint16_t, 1>();
+            break;
+        case HostLayout::kRgb24:
+            rows.template operator()<std::uint8_t, 3>();
+            break;
+        case HostLayout::kRgb48:
+            rows.template operator()<std::uint16_t, 3>();
+            break;
+        case HostLayout::kUnknown:
+            break;
     }
 }
 
@@ -171,11 +185,20 @@ void WriteHostRect(void* data, const RowSpan& span, std::int32_t stride, HostLay
         });
     };
     switch (layout) {
-        case HostLayout::kGray8: rows.template operator()<std::uint8_t, 1>(); break;
-        case HostLayout::kGray16: rows.template operator()<std::uint16_t, 1>(); break;
-        case HostLayout::kRgb24: rows.template operator()<std::uint8_t, 3>(); break;
-        case HostLayout::kRgb48: rows.template operator()<std::uint16_t, 3>(); break;
-        case HostLayout::kUnknown: break;
+        case HostLayout::kGray8:
+            rows.template operator()<std::uint8_t, 1>();
+            break;
+        case HostLayout::kGray16:
+            rows.template operator()<std::uint16_t, 1>();
+            break;
+        case HostLayout::kRgb24:
+            rows.template operator()<std::uint8_t, 3>();
+            break;
+        case HostLayout::kRgb48:
+            rows.template operator()<std::uint16_t, 3>();
+            break;
+        case HostLayout::kUnknown:
+            break;
     }
 }
 

@@ -34,8 +34,8 @@ inline void GetRGB24Pixel(const void* data, std::int32_t x, std::int32_t y, std:
 
 inline void SetRGB24Pixel(void* data, std::int32_t x, std::int32_t y, std::uint16_t red,
                           std::uint16_t green, std::uint16_t blue, std::int32_t stride) {
-    auto* p = const_cast<std::uint8_t*>(detail::HostByteRow(data, y, stride)) +
-              std::ptrdiff_t{3} * x;
+    auto* p =
+        const_cast<std::uint8_t*>(detail::HostByteRow(data, y, stride)) + std::ptrdiff_t{3} * x;
     p[0] = static_cast<std::uint8_t>(red);
     p[1] = static_cast<std::uint8_t>(green);
     p[2] = static_cast<std::uint8_t>(blue);
@@ -51,8 +51,8 @@ inline void GetRGB48Pixel(const void* data, std::int32_t x, std::int32_t y, std:
 
 inline void SetRGB48Pixel(void* data, std::int32_t x, std::int32_t y, std::uint16_t red,
                           std::uint16_t green, std::uint16_t blue, std::int32_t stride) {
-    auto* p = const_cast<std::uint16_t*>(detail::HostWordRow(data, y, stride)) +
-              std::ptrdiff_t{3} * x;
+    auto* p =
+        const_cast<std::uint16_t*>(detail::HostWordRow(data, y, stride)) + std::ptrdiff_t{3} * x;
     p[0] = red;
     p[1] = green;
     p[2] = blue;

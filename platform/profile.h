@@ -25,8 +25,8 @@ std::optional<std::string> ReadProfileString(const std::string& file, const std:
 
 // Writes (creating the file and section as needed, leaving other keys and sections untouched).
 // Throws std::runtime_error("Unable to write to " + file) when the write is refused.
-void WriteProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value);
+void WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value);
 
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool CreateFolders(const std::string& folder);

@@ -34,8 +34,8 @@ std::optional<int> ParseInteger(std::string_view text) {
     }
     if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
     std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude,
-                                              base);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
     if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     if (base == 16) {
         if (magnitude > 0xFFFFFFFFu) return std::nullopt;

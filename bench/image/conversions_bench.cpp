@@ -18,7 +18,8 @@ constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
 struct Host {
-    explicit Host(int bpp) : bpp(bpp), stride(kWidth * (bpp / 8)), bytes(std::size_t(stride) * kHeight) {
+    explicit Host(int bpp)
+        : bpp(bpp), stride(kWidth * (bpp / 8)), bytes(std::size_t(stride) * kHeight) {
         std::mt19937 rng(bpp);
         for (auto& b : bytes) b = static_cast<std::uint8_t>(rng() & (bpp % 16 == 0 ? 0x7F : 0xFF));
     }
@@ -30,8 +31,8 @@ void RgbFrom(benchmark::State& state) {
     Host host(static_cast<int>(state.range(0)));
     TDataContainerRGB c(kWidth, kHeight);
     for (auto _ : state) {
-        c.CopyAndConvertFromImage(host.bytes.data(), 0, 0, kWidth - 1, kHeight - 1, kWidth,
-                                  kHeight, host.bpp, host.stride);
+        c.CopyAndConvertFromImage(host.bytes.data(), 0, 0, kWidth - 1, kHeight - 1, kWidth, kHeight,
+                                  host.bpp, host.stride);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
@@ -43,8 +44,8 @@ void RgbTo(benchmark::State& state) {
     c.CopyAndConvertFromImage(host.bytes.data(), 0, 0, kWidth - 1, kHeight - 1, kWidth, kHeight,
                               host.bpp, host.stride);
     for (auto _ : state) {
-        c.CopyAndConvertToImage(host.bytes.data(), 0, 0, kWidth - 1, kHeight - 1, kWidth,
-                                kHeight, host.bpp, host.stride);
+        c.CopyAndConvertToImage(host.bytes.data(), 0, 0, kWidth - 1, kHeight - 1, kWidth, kHeight,
+                                host.bpp, host.stride);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
@@ -59,8 +60,9 @@ void RgbFromPerPixelBaseline(benchmark::State& state) {
             for (int j = 0; j < kWidth; ++j) {
                 std::uint16_t r, g, b;
                 GetRGB24Pixel(host.bytes.data(), j, i, r, g, b, host.stride);
-                c.SetPixel(j, i, {static_cast<float>(r / 255.0), static_cast<float>(g / 255.0),
-                                  static_cast<float>(b / 255.0)});
+                c.SetPixel(j, i,
+                           {static_cast<float>(r / 255.0), static_cast<float>(g / 255.0),
+                            static_cast<float>(b / 255.0)});
             }
         }
         benchmark::ClobberMemory();

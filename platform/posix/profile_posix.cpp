@@ -2,8 +2,6 @@
 // the system profile functions' rules (case-insensitive names, first match wins, values
 // trimmed and unquoted), writing through a temporary file and a rename so that a failed
 // write never leaves a truncated file behind.
-#include "platform/profile.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +14,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "platform/profile.h"
 
 namespace corvex::platform {
 namespace {
@@ -153,8 +153,8 @@ std::optional<std::string> ReadProfileString(const std::string& file, const std:
     return std::nullopt;
 }
 
-void WriteProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value) {
+void WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) {
     // A file marked read-only is refused even where the folder would allow replacing it.
     mode_t mode = 0644;
     struct stat st {};
@@ -176,7 +176,8 @@ void WriteProfileString(const std::string& file, const std::string& section,
         const auto name = SectionName(text.lines[i]);
         if (section_line >= 0 && name) break;
         if (section_line < 0) {
-            if (name && SameName(*name, Trim(section))) section_line = last_line = std::ptrdiff_t(i);
+            if (name && SameName(*name, Trim(section)))
+                section_line = last_line = std::ptrdiff_t(i);
             continue;
         }
         if (!Trim(text.lines[i]).empty()) last_line = std::ptrdiff_t(i);

@@ -1,12 +1,11 @@
 // Profile files and the application-data folder through the Win32 system functions.
-#include "platform/profile.h"
-
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <stdexcept>
 #include <vector>
 
+#include "platform/profile.h"
 #include "platform/win32/text_win32.h"
 
 // <windows.h> maps this name to the win.ini function; ours is a different function.
@@ -49,9 +48,9 @@ std::optional<std::string> ReadProfileString(const std::string& file, const std:
     const wchar_t* const kMissing = L"\x01\x02missing\x02\x01";
     std::vector<wchar_t> buffer(256);
     while (true) {
-        const DWORD n = GetPrivateProfileStringW(wsection.c_str(), wkey.c_str(), kMissing,
-                                                 buffer.data(), DWORD(buffer.size()),
-                                                 wfile.c_str());
+        const DWORD n =
+            GetPrivateProfileStringW(wsection.c_str(), wkey.c_str(), kMissing, buffer.data(),
+                                     DWORD(buffer.size()), wfile.c_str());
         if (n + 1 < buffer.size() || buffer.size() >= (1u << 20)) {
             const std::wstring value(buffer.data(), n);
             if (value == kMissing) return std::nullopt;
@@ -61,8 +60,8 @@ std::optional<std::string> ReadProfileString(const std::string& file, const std:
     }
 }
 
-void WriteProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value) {
+void WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) {
     if (!WritePrivateProfileStringW(win32::Widen(section).c_str(), win32::Widen(key).c_str(),
                                     win32::Widen(value).c_str(), win32::Widen(file).c_str())) {
         throw std::runtime_error("Unable to write to " + file);

@@ -33,8 +33,8 @@ TEST(DrawAntialiasedLine, SteepLineIsTheTransposedShallowLine) {
     struct Line {
         double x0, y0, x1, y1;
     };
-    const Line lines[] = {{1.3, 2.2, 7.6, 4.9}, {8.2, 1.1, 1.7, 5.4}, {2.0, 3.5, 9.0, 3.5},
-                          {1.5, 1.5, 8.5, 7.5}};
+    const Line lines[] = {
+        {1.3, 2.2, 7.6, 4.9}, {8.2, 1.1, 1.7, 5.4}, {2.0, 3.5, 9.0, 3.5}, {1.5, 1.5, 8.5, 7.5}};
     for (const Line& l : lines) {
         TDataContainer shallow(12, 12, false), steep(12, 12, false);
         DrawAntialiasedLine(shallow, l.x0, l.y0, l.x1, l.y1, 0.8f);

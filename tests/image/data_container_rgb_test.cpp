@@ -26,9 +26,9 @@ void LiteralFromImage(TDataContainerRGB& c, const void* data, int left, int top,
         for (int j = left; j <= right; ++j) {
             std::uint16_t r, g, b;
             testing::GetterFor(bpp)(data, j, i, r, g, b, stride);
-            c.SetPixel(j - left, i - top,
-                       {static_cast<float>(r / s), static_cast<float>(g / s),
-                        static_cast<float>(b / s)});
+            c.SetPixel(
+                j - left, i - top,
+                {static_cast<float>(r / s), static_cast<float>(g / s), static_cast<float>(b / s)});
         }
     }
 }
@@ -80,16 +80,16 @@ TEST(TDataContainerRGB, ConversionsMatchTheLiteralPerPixelFormulas) {
         for (const int bpp : kLayouts) {
             SCOPED_TRACE(::testing::Message() << shape.width << "x" << shape.height << " bpp "
                                               << bpp << " padding " << shape.padding);
-            HostImage host(shape.width, shape.height, bpp, bpp % 16 == 0 ? 2 * shape.padding
-                                                                         : shape.padding);
+            HostImage host(shape.width, shape.height, bpp,
+                           bpp % 16 == 0 ? 2 * shape.padding : shape.padding);
             host.Randomize(shape.width * 31 + bpp);
             // The whole image and an inner rectangle (rows and columns 1 .. size-2).
             const int r = shape.width - 1, b = shape.height - 1;
             for (const auto [l, t, rr, bb] :
-                 {std::array{0, 0, r, b}, std::array{r > 1 ? 1 : 0, b > 1 ? 1 : 0,
-                                                     r > 1 ? r - 1 : r, b > 1 ? b - 1 : b}}) {
-                TDataContainerRGB fast(shape.width, shape.height), literal(shape.width,
-                                                                           shape.height);
+                 {std::array{0, 0, r, b},
+                  std::array{r > 1 ? 1 : 0, b > 1 ? 1 : 0, r > 1 ? r - 1 : r, b > 1 ? b - 1 : b}}) {
+                TDataContainerRGB fast(shape.width, shape.height),
+                    literal(shape.width, shape.height);
                 fast.CopyAndConvertFromImage(host.data(), l, t, rr, bb, 0, 0, bpp, host.stride);
                 LiteralFromImage(literal, host.data(), l, t, rr, bb, bpp, host.stride);
                 EXPECT_TRUE(SamePlanes(fast, literal));
@@ -99,8 +99,7 @@ TEST(TDataContainerRGB, ConversionsMatchTheLiteralPerPixelFormulas) {
                 std::memcpy(literal.GreenPlane(), fast.GreenPlane(), fast.SampleCount() * 4);
                 std::memcpy(literal.BluePlane(), fast.BluePlane(), fast.SampleCount() * 4);
                 HostImage out_fast = host, out_literal = host;
-                fast.CopyAndConvertToImage(out_fast.data(), l, t, rr, bb, 0, 0, bpp,
-                                           host.stride);
+                fast.CopyAndConvertToImage(out_fast.data(), l, t, rr, bb, 0, 0, bpp, host.stride);
                 LiteralToImage(literal, out_literal.data(), l, t, rr, bb, bpp, host.stride);
                 EXPECT_EQ(out_fast.bytes, out_literal.bytes);
             }
@@ -115,7 +114,7 @@ TEST(TDataContainerRGB, HostValuesReadAndWriteBackOnTheirScale) {
         float read;
     };
     // 16-bit full scale 32768 reads slightly above 1 and comes back as 32767.
-    const Case cases[] = {{24, 200, 0.784314f}, {24, 100, 0.392157f}, {24, 0, 0.0f},
+    const Case cases[] = {{24, 200, 0.784314f},    {24, 100, 0.392157f},   {24, 0, 0.0f},
                           {48, 32768, 1.0000305f}, {48, 16384, 0.500015f}, {48, 32767, 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "bpp " << c.bpp << " value " << c.host);
@@ -140,8 +139,12 @@ TEST(TDataContainerRGB, OutputClampsAndRoundsHalvesToEven) {
         float value;
         int eight_bit, sixteen_bit;
     };
-    const Case cases[] = {{1.2f, 255, 32767},   {-0.3f, 0, 0},       {0.5f, 128, 16384},
-                          {0.25f, 64, 8192},    {0.0f, 0, 0},        {1.0f, 255, 32767},
+    const Case cases[] = {{1.2f, 255, 32767},
+                          {-0.3f, 0, 0},
+                          {0.5f, 128, 16384},
+                          {0.25f, 64, 8192},
+                          {0.0f, 0, 0},
+                          {1.0f, 255, 32767},
                           {std::numeric_limits<float>::quiet_NaN(), 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "value " << c.value);

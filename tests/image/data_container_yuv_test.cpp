@@ -57,7 +57,8 @@ void LiteralToImage(const TDataContainerYUV& c, void* data, int left, int top, i
                 if (linear) {
                     channel = static_cast<float>(rgb[k]);
                     if (channel >= 0.0f) {
-                        channel = static_cast<float>(std::pow(double{channel}, 0.45454545454545453));
+                        channel =
+                            static_cast<float>(std::pow(double{channel}, 0.45454545454545453));
                     }
                     channel = static_cast<float>(channel * s);
                 } else {
@@ -85,8 +86,8 @@ TEST(TDataContainerYUV, ConversionsMatchTheLiteralPerPixelFormulas) {
     for (const bool linear : {false, true}) {
         for (const Shape& shape : kShapes) {
             for (const int bpp : kLayouts) {
-                SCOPED_TRACE(::testing::Message() << (linear ? "linear " : "") << shape.width
-                                                  << "x" << shape.height << " bpp " << bpp);
+                SCOPED_TRACE(::testing::Message() << (linear ? "linear " : "") << shape.width << "x"
+                                                  << shape.height << " bpp " << bpp);
                 HostImage host(shape.width, shape.height, bpp,
                                bpp % 16 == 0 ? 2 * shape.padding : shape.padding);
                 host.Randomize(shape.height * 7 + bpp);
@@ -95,11 +96,10 @@ TEST(TDataContainerYUV, ConversionsMatchTheLiteralPerPixelFormulas) {
                 TDataContainerYUV fast(shape.width, shape.height),
                     literal(shape.width, shape.height);
                 if (linear) {
-                    fast.CopyAndConvertFromImageLinearColorSpace(host.data(), l, t, r, b, 0, 0,
-                                                                 bpp, host.stride);
+                    fast.CopyAndConvertFromImageLinearColorSpace(host.data(), l, t, r, b, 0, 0, bpp,
+                                                                 host.stride);
                 } else {
-                    fast.CopyAndConvertFromImage(host.data(), l, t, r, b, 0, 0, bpp,
-                                                 host.stride);
+                    fast.CopyAndConvertFromImage(host.data(), l, t, r, b, 0, 0, bpp, host.stride);
                 }
                 LiteralFromImage(literal, host.data(), l, t, r, b, bpp, host.stride, linear);
                 EXPECT_TRUE(SameRecords(fast, literal));
@@ -115,11 +115,9 @@ TEST(TDataContainerYUV, ConversionsMatchTheLiteralPerPixelFormulas) {
                     fast.CopyAndConvertToImageLinearColorSpace(out_fast.data(), 0, 0, r, b, 0, 0,
                                                                bpp, host.stride);
                 } else {
-                    fast.CopyAndConvertToImage(out_fast.data(), 0, 0, r, b, 0, 0, bpp,
-                                               host.stride);
+                    fast.CopyAndConvertToImage(out_fast.data(), 0, 0, r, b, 0, 0, bpp, host.stride);
                 }
-                LiteralToImage(literal, out_literal.data(), 0, 0, r, b, bpp, host.stride,
-                               linear);
+                LiteralToImage(literal, out_literal.data(), 0, 0, r, b, bpp, host.stride, linear);
                 EXPECT_EQ(out_fast.bytes, out_literal.bytes);
             }
         }
@@ -138,10 +136,10 @@ TEST(TDataContainerYUV, EveryGreyLevelRoundTrips) {
             TDataContainerYUV c(levels, 1);
             HostImage out(levels, 1, bpp);
             if (linear) {
-                c.CopyAndConvertFromImageLinearColorSpace(host.data(), 0, 0, levels - 1, 0,
-                                                          levels, 1, bpp, host.stride);
-                c.CopyAndConvertToImageLinearColorSpace(out.data(), 0, 0, levels - 1, 0,
-                                                        levels, 1, bpp, out.stride);
+                c.CopyAndConvertFromImageLinearColorSpace(host.data(), 0, 0, levels - 1, 0, levels,
+                                                          1, bpp, host.stride);
+                c.CopyAndConvertToImageLinearColorSpace(out.data(), 0, 0, levels - 1, 0, levels, 1,
+                                                        bpp, out.stride);
             } else {
                 c.CopyAndConvertFromImage(host.data(), 0, 0, levels - 1, 0, levels, 1, bpp,
                                           host.stride);
@@ -180,8 +178,10 @@ TEST(TDataContainerYUV, SaturatedRedAndOvershootsComeBackClamped) {
         int expected;
     };
     // Luminance sharpened above 1 saturates; a negative linear channel ends at 0.
-    const Case cases[] = {{{1.3f, 0, 0}, 8, 255}, {{1.3f, 0, 0}, 16, 32767},
-                          {{-0.01f, 0, 0}, 8, 0}, {{-0.01f, 0, 0}, 16, 0}};
+    const Case cases[] = {{{1.3f, 0, 0}, 8, 255},
+                          {{1.3f, 0, 0}, 16, 32767},
+                          {{-0.01f, 0, 0}, 8, 0},
+                          {{-0.01f, 0, 0}, 16, 0}};
     for (const bool linear : {false, true}) {
         for (const Case& k : cases) {
             TDataContainerYUV one(1, 1);
@@ -222,8 +222,9 @@ TEST(TDataContainerYUV, ZeroDataAndRefusedAllocation) {
     HostImage host(2, 2, 24);
     EXPECT_EQ(huge.ZeroData(), 0);
     EXPECT_EQ(huge.CopyAndConvertFromImage(host.data(), 0, 0, 1, 1, 2, 2, 24, host.stride), 0);
-    EXPECT_EQ(huge.CopyAndConvertToImageLinearColorSpace(host.data(), 0, 0, 1, 1, 2, 2, 24,
-                                                         host.stride), 0);
+    EXPECT_EQ(
+        huge.CopyAndConvertToImageLinearColorSpace(host.data(), 0, 0, 1, 1, 2, 2, 24, host.stride),
+        0);
 }
 
 }  // namespace

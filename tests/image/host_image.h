@@ -13,7 +13,10 @@ namespace corvex::image::testing {
 
 struct HostImage {
     HostImage(std::int32_t w, std::int32_t h, std::int32_t bits, std::int32_t padding = 0)
-        : width(w), height(h), bpp(bits), stride(w * (bits / 8) + padding),
+        : width(w),
+          height(h),
+          bpp(bits),
+          stride(w * (bits / 8) + padding),
           bytes(std::size_t(stride) * std::size_t(h) + 8, 0) {}
 
     void* data() { return bytes.data(); }
@@ -46,19 +49,27 @@ using Setter = void (*)(void*, std::int32_t, std::int32_t, std::uint16_t, std::u
 
 inline Getter GetterFor(std::int32_t bpp) {
     switch (bpp) {
-        case 8: return GetGray8Pixel;
-        case 16: return GetGray16Pixel;
-        case 24: return GetRGB24Pixel;
-        default: return GetRGB48Pixel;
+        case 8:
+            return GetGray8Pixel;
+        case 16:
+            return GetGray16Pixel;
+        case 24:
+            return GetRGB24Pixel;
+        default:
+            return GetRGB48Pixel;
     }
 }
 
 inline Setter SetterFor(std::int32_t bpp) {
     switch (bpp) {
-        case 8: return SetGray8Pixel;
-        case 16: return SetGray16Pixel;
-        case 24: return SetRGB24Pixel;
-        default: return SetRGB48Pixel;
+        case 8:
+            return SetGray8Pixel;
+        case 16:
+            return SetGray16Pixel;
+        case 24:
+            return SetRGB24Pixel;
+        default:
+            return SetRGB48Pixel;
     }
 }
 

@@ -38,10 +38,14 @@ TEST(LinearToHost, AgreesWithTheFormulaAroundEveryThresholdAndElsewhere) {
             const float c = (n % 4 == 0) ? small(rng) : wide(rng);
             ASSERT_EQ(encode(c), Literal(c, s)) << c;
         }
-        const float special[] = {0.0f, -0.0f, 1.0f, std::nextafter(1.0f, 0.0f),
+        const float special[] = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 std::nextafter(1.0f, 0.0f),
                                  std::numeric_limits<float>::denorm_min(),
                                  std::numeric_limits<float>::infinity(),
-                                 -std::numeric_limits<float>::infinity(), 1e30f};
+                                 -std::numeric_limits<float>::infinity(),
+                                 1e30f};
         for (const float c : special) EXPECT_EQ(encode(c), Literal(c, s)) << c;
         EXPECT_EQ(encode(std::numeric_limits<float>::quiet_NaN()), 0);
     }

@@ -52,9 +52,9 @@ TEST(Settings, ValuesAreReadLikeTheClassicIniClass) {
         const char* key;
         int expected;
     };
-    const IntCase ints[] = {{"bad", -1},   {"good", 12},    {"negative", -5}, {"hex1", 31},
-                            {"hex2", 31},  {"hexneg", -1},  {"huge", -1},     {"trailing", -1},
-                            {"missing", -1}};
+    const IntCase ints[] = {{"bad", -1},  {"good", 12},     {"negative", -5},
+                            {"hex1", 31}, {"hex2", 31},     {"hexneg", -1},
+                            {"huge", -1}, {"trailing", -1}, {"missing", -1}};
     for (const IntCase& c : ints) EXPECT_EQ(s.ReadInteger(c.key, -1), c.expected) << c.key;
 
     EXPECT_TRUE(s.ReadBool("two", false));  // any non-zero integer is true
