@@ -8,6 +8,12 @@
 #include <optional>
 #include <string>
 
+// The Win32 headers define WriteProfileString as a macro for the win.ini function; it must not
+// rename ours in a file that includes both (include this header after <windows.h>).
+#ifdef WriteProfileString
+#undef WriteProfileString
+#endif
+
 namespace corvex::platform {
 
 // The user's roaming application-data folder without trailing separator, looked up each time
