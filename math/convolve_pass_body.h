@@ -11,8 +11,9 @@ namespace {
 
 using Vec = float __attribute__((vector_size(CONVOLVE_VECTOR_BYTES)));
 constexpr int kLanes = CONVOLVE_VECTOR_BYTES / 4;
-// Four independent accumulators hide the latency of the dependent additions.
-constexpr int kUnroll = 4;
+// Eight independent accumulators hide the latency of the dependent additions (each output
+// is one chain of 25 additions) and still fit the register file of every target.
+constexpr int kUnroll = 8;
 constexpr int kBlock = kLanes * kUnroll;
 constexpr int kRadius = 12;
 constexpr int kTaps = 25;

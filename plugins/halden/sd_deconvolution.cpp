@@ -41,9 +41,11 @@ void ForEachRow(std::int32_t width, std::int32_t height, Body& body) {
 // One run of one method over one container.
 class Run {
   public:
+    // On a container: the observed luminance is copied out, and the container is written
+    // only when the run completes.
     Run(image::TDataContainerYUV& data, const SDDeconvolutionSettings& settings, bool preview,
         JobSink& sink, image::Bitmap24* preview_bitmap)
-        : data_(data),
+        : data_(&data),
           settings_(settings),
           preview_(preview),
           sink_(sink),
@@ -51,6 +53,19 @@ class Run {
           width_(data.Width()),
           height_(data.Height()),
           stride_(static_cast<std::size_t>(data.Width())) {}
+
+    // On a luminance plane the caller gives up: it serves as the observed luminance and
+    // receives the result.
+    Run(float* luminance, std::int32_t width, std::int32_t height,
+        const SDDeconvolutionSettings& settings, JobSink& sink)
+        : luminance_(luminance),
+          settings_(settings),
+          preview_(false),
+          sink_(sink),
+          preview_bitmap_(nullptr),
+          width_(width),
+          height_(height),
+          stride_(static_cast<std::size_t>(width > 0 ? width : 0)) {}
 
     SDRunResult Execute();
 
@@ -77,7 +92,8 @@ class Run {
     bool Stopping() const { return sink_.Terminated(); }
     void IterationDone() { sink_.Post(kIterationDone, 0, 0); }
 
-    image::TDataContainerYUV& data_;
+    image::TDataContainerYUV* data_ = nullptr;
+    float* luminance_ = nullptr;
     const SDDeconvolutionSettings settings_;
     const bool preview_;
     JobSink& sink_;
@@ -129,18 +145,23 @@ void Run::ApplyHaloLimit(float* plane) {
 }
 
 SDRunResult Run::Execute() {
-    if (!data_.IsValid() || width_ <= 0 || height_ <= 0) return SDRunResult::kFailed;
+    if (data_ != nullptr ? !data_->IsValid() : luminance_ == nullptr) return SDRunResult::kFailed;
+    if (width_ <= 0 || height_ <= 0) return SDRunResult::kFailed;
     if (preview_ && preview_bitmap_ == nullptr) return SDRunResult::kFailed;
     try {
         if (Stopping()) return SDRunResult::kCancelled;
         row_sums_.assign(static_cast<std::size_t>(height_), 0.0f);
-        observed_ = NewPlane();
-        auto extract = [this](std::int32_t y) {
-            const image::TYUV96Pixel* pixels = data_.ScanLine(y);
-            float* observed = Row(observed_, y);
-            for (std::int32_t x = 0; x < width_; ++x) observed[x] = pixels[x].y;
-        };
-        ForEachRow(width_, height_, extract);
+        if (data_ != nullptr) {
+            observed_ = NewPlane();
+            auto extract = [this](std::int32_t y) {
+                const image::TYUV96Pixel* pixels = data_->ScanLine(y);
+                float* observed = Row(observed_, y);
+                for (std::int32_t x = 0; x < width_; ++x) observed[x] = pixels[x].y;
+            };
+            ForEachRow(width_, height_, extract);
+        } else {
+            observed_ = luminance_;
+        }
 
         const math::BlurKernel kernel = math::BuildKernel(settings_.PSFType, settings_.PSFCurveWidth);
         // A kernel that cannot be normalised would divide by zero: the input stands.
@@ -407,10 +428,10 @@ SDRunResult Run::MaximumEntropy() {
 SDRunResult Run::Output(const float* result, bool clamp_negative) {
     if (Stopping()) return SDRunResult::kCancelled;
     if (preview_) {
-        *preview_bitmap_ = MakePreviewBitmap(data_, result, settings_.LinearColorSpace);
+        *preview_bitmap_ = MakePreviewBitmap(*data_, result, settings_.LinearColorSpace);
         if (observed_changed_) {
             auto write_observed = [this](std::int32_t y) {
-                image::TYUV96Pixel* pixels = data_.ScanLine(y);
+                image::TYUV96Pixel* pixels = data_->ScanLine(y);
                 const float* observed = Row(observed_, y);
                 for (std::int32_t x = 0; x < width_; ++x) pixels[x].y = observed[x];
             };
@@ -419,8 +440,20 @@ SDRunResult Run::Output(const float* result, bool clamp_negative) {
         sink_.Post(kPreviewDone, 0, 0);
         return SDRunResult::kCompleted;
     }
+    if (data_ == nullptr) {
+        auto store = [this, result, clamp_negative](std::int32_t y) {
+            const float* values = result + y * stride_;
+            float* out = Row(luminance_, y);
+            for (std::int32_t x = 0; x < width_; ++x) {
+                out[x] = clamp_negative ? std::max(values[x], 0.0f) : values[x];
+            }
+        };
+        ForEachRow(width_, height_, store);
+        sink_.Post(kFullRunDone, 0, 0);
+        return SDRunResult::kCompleted;
+    }
     auto write = [this, result, clamp_negative](std::int32_t y) {
-        image::TYUV96Pixel* pixels = data_.ScanLine(y);
+        image::TYUV96Pixel* pixels = data_->ScanLine(y);
         const float* values = result + y * stride_;
         for (std::int32_t x = 0; x < width_; ++x) {
             pixels[x].y = clamp_negative ? std::max(values[x], 0.0f) : values[x];
@@ -437,6 +470,12 @@ SDRunResult RunSDDeconvolution(image::TDataContainerYUV& data,
                                const SDDeconvolutionSettings& settings, bool preview,
                                JobSink& sink, image::Bitmap24* preview_bitmap) {
     Run run(data, settings, preview, sink, preview_bitmap);
+    return run.Execute();
+}
+
+SDRunResult RunSDDeconvolution(float* luminance, std::int32_t width, std::int32_t height,
+                               const SDDeconvolutionSettings& settings, JobSink& sink) {
+    Run run(luminance, width, height, settings, sink);
     return run.Execute();
 }
 

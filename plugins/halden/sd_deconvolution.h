@@ -70,6 +70,15 @@ SDRunResult RunSDDeconvolution(image::TDataContainerYUV& data,
                                const SDDeconvolutionSettings& settings, bool preview,
                                JobSink& sink, image::Bitmap24* preview_bitmap);
 
+// A full run on a bare luminance plane (width x height, rows without padding) that the
+// caller hands over: it is the observed luminance on entry and, when the run completes (and
+// kFullRunDone is posted), the result, exactly as a full run on a container would leave
+// the luminance. A cancelled or failed run leaves it in an unspecified state. This spares
+// the copy of the observed luminance, for callers that keep the colour differences
+// elsewhere.
+SDRunResult RunSDDeconvolution(float* luminance, std::int32_t width, std::int32_t height,
+                               const SDDeconvolutionSettings& settings, JobSink& sink);
+
 // The preview picture of luminance plane `luminance` (width x height of `data`, rows without
 // padding) with the colour differences of `data`: inverse matrix, negative channels held at
 // 0, optionally back from linear light (power 1/2.2), held at most 1, bytes rounded to

@@ -1,6 +1,9 @@
 #include "plugins/halden/simple_deconvolution_job.h"
 
 #include <algorithm>
+#include <cstddef>
+
+#include "image/data_container.h"
 
 #include "image/data_container_yuv.h"
 
@@ -32,6 +35,9 @@ class HoldCompletion final : public JobSink {
     std::uint32_t held_ = 0;
 };
 
+// Rows of host image converted at a time by the whole-image job.
+constexpr std::int32_t kStripRows = 64;
+
 bool KnownDepth(std::int32_t bpp) { return bpp == 8 || bpp == 16 || bpp == 24 || bpp == 48; }
 
 bool Plausible(const host::HostImage& image) {
@@ -44,30 +50,60 @@ bool Plausible(const host::HostImage& image) {
 SDRunResult RunSimpleDeconvolution(const host::HostImage& image,
                                    const SDDeconvolutionSettings& settings, JobSink& sink) {
     if (!Plausible(image) || image.outData == nullptr) return SDRunResult::kFailed;
-    image::TDataContainerYUV data(image.PS_Width, image.PS_Height);
-    if (!data.IsValid()) return SDRunResult::kFailed;
-    const std::int32_t right = image.PS_Width - 1;
-    const std::int32_t bottom = image.PS_Height - 1;
-    if (settings.LinearColorSpace) {
-        data.CopyAndConvertFromImageLinearColorSpace(image.inData, 0, 0, right, bottom,
-                                                     image.PS_Width, image.PS_Height, image.BPP,
-                                                     image.Stride);
-    } else {
-        data.CopyAndConvertFromImage(image.inData, 0, 0, right, bottom, image.PS_Width,
-                                     image.PS_Height, image.BPP, image.Stride);
-    }
-    HoldCompletion held(sink);
-    const SDRunResult result = RunSDDeconvolution(data, settings, false, held, nullptr);
-    if (result != SDRunResult::kCompleted) return result;
-    // The output rows may be laid out differently from the input rows.
+    const std::int32_t width = image.PS_Width;
+    const std::int32_t height = image.PS_Height;
+    // The engine sharpens luminance only, so the image passes through a strip of
+    // TDataContainerYUV records at a time: in to collect the luminance, out again (the
+    // colour differences recomputed from the untouched input, bit for bit the same) to
+    // write the result. That keeps 12 bytes per pixel of records out of memory.
+    image::TDataContainer luminance(width, height, false);
+    image::TDataContainerYUV strip(width, std::min(kStripRows, height));
+    if (!luminance.IsValid() || !strip.IsValid()) return SDRunResult::kFailed;
     const std::int32_t out_stride = image.OutStride != 0 ? image.OutStride : image.Stride;
-    if (settings.LinearColorSpace) {
-        data.CopyAndConvertToImageLinearColorSpace(image.outData, 0, 0, right, bottom,
-                                                   image.PS_Width, image.PS_Height, image.BPP,
-                                                   out_stride);
-    } else {
-        data.CopyAndConvertToImage(image.outData, 0, 0, right, bottom, image.PS_Width,
-                                   image.PS_Height, image.BPP, out_stride);
+    auto read_strip = [&](std::int32_t top, std::int32_t rows) {
+        const auto* in = static_cast<const std::uint8_t*>(image.inData);
+        if (settings.LinearColorSpace) {
+            strip.CopyAndConvertFromImageLinearColorSpace(in, 0, top, width - 1, top + rows - 1,
+                                                          width, height, image.BPP, image.Stride);
+        } else {
+            strip.CopyAndConvertFromImage(in, 0, top, width - 1, top + rows - 1, width, height,
+                                          image.BPP, image.Stride);
+        }
+    };
+    for (std::int32_t top = 0; top < height; top += kStripRows) {
+        const std::int32_t rows = std::min(kStripRows, height - top);
+        read_strip(top, rows);
+        for (std::int32_t i = 0; i < rows; ++i) {
+            const image::TYUV96Pixel* records = strip.ScanLine(i);
+            float* y = luminance.GetScanLine(top + i);
+            for (std::int32_t x = 0; x < width; ++x) y[x] = records[x].y;
+        }
+    }
+
+    HoldCompletion held(sink);
+    const SDRunResult result =
+        RunSDDeconvolution(luminance.ImageDataPtr(), width, height, settings, held);
+    if (result != SDRunResult::kCompleted) return result;
+
+    for (std::int32_t top = 0; top < height; top += kStripRows) {
+        const std::int32_t rows = std::min(kStripRows, height - top);
+        read_strip(top, rows);
+        for (std::int32_t i = 0; i < rows; ++i) {
+            image::TYUV96Pixel* records = strip.ScanLine(i);
+            const float* y = luminance.GetScanLine(top + i);
+            for (std::int32_t x = 0; x < width; ++x) records[x].y = y[x];
+        }
+        // Writing reads record (j, i) for host pixel (j, i), so the strip is written
+        // through an output pointer moved to its first row.
+        void* out = static_cast<std::uint8_t*>(image.outData) +
+                    static_cast<std::ptrdiff_t>(top) * out_stride;
+        if (settings.LinearColorSpace) {
+            strip.CopyAndConvertToImageLinearColorSpace(out, 0, 0, width - 1, rows - 1, width,
+                                                        rows, image.BPP, out_stride);
+        } else {
+            strip.CopyAndConvertToImage(out, 0, 0, width - 1, rows - 1, width, rows, image.BPP,
+                                        out_stride);
+        }
     }
     held.Release();
     return result;

@@ -27,7 +27,7 @@ class CountingSink final : public JobSink {
 // An 8-bit RGB host image with padded input rows and differently padded output rows.
 struct HostRgb {
     static constexpr int kWidth = 37;
-    static constexpr int kHeight = 23;
+    static constexpr int kHeight = 133;  // several strips of rows
     static constexpr int kStride = kWidth * 3 + 5;
     static constexpr int kOutStride = kWidth * 3 + 11;
     std::vector<std::uint8_t> in = std::vector<std::uint8_t>(kStride * kHeight);
@@ -64,14 +64,32 @@ SDDeconvolutionSettings Settings(bool linear) {
 
 // The job does what OK does: read (plain or linear light), run, write with the output
 // stride; the completion message comes last, after the output exists.
+// Every method, because the job hands the engine a bare luminance plane while the steps by
+// hand go through a whole container.
 TEST(SimpleDeconvolutionJobTest, WholeImageMatchesTheStepsByHand) {
-    for (bool linear : {false, true}) {
+    struct Case {
+        TSDDeconvolutionType method;
+        bool linear;
+        bool aggressive;
+    };
+    const Case cases[] = {{TSDDeconvolutionType::Lucy_Richardson, false, false},
+                          {TSDDeconvolutionType::Lucy_Richardson, true, true},
+                          {TSDDeconvolutionType::Van_Cittert, true, false},
+                          {TSDDeconvolutionType::Jansen_Van_Cittert, false, false},
+                          {TSDDeconvolutionType::Landweber, true, false},
+                          {TSDDeconvolutionType::Maximum_Entropy, false, false}};
+    for (const Case& c : cases) {
+        const bool linear = c.linear;
+        SDDeconvolutionSettings settings = Settings(linear);
+        settings.DeconvolutionType = c.method;
+        settings.Aggressive = c.aggressive;
+        settings.SuppressHalos = c.method == TSDDeconvolutionType::Landweber;
         HostRgb host;
         CountingSink sink;
-        ASSERT_EQ(RunSimpleDeconvolution(host.Image(), Settings(linear), sink),
-                  SDRunResult::kCompleted);
+        ASSERT_EQ(RunSimpleDeconvolution(host.Image(), settings, sink), SDRunResult::kCompleted);
         EXPECT_EQ(sink.messages.back(), kFullRunDone);
-        EXPECT_EQ(sink.iterations, 4);
+        EXPECT_EQ(sink.iterations,
+                  4 + (c.method == TSDDeconvolutionType::Jansen_Van_Cittert ? 1 : 0));
 
         image::TDataContainerYUV data(HostRgb::kWidth, HostRgb::kHeight);
         const int r = HostRgb::kWidth - 1, b = HostRgb::kHeight - 1;
@@ -84,7 +102,7 @@ TEST(SimpleDeconvolutionJobTest, WholeImageMatchesTheStepsByHand) {
                                          HostRgb::kStride);
         }
         NullJobSink quiet;
-        ASSERT_EQ(RunSDDeconvolution(data, Settings(linear), false, quiet, nullptr),
+        ASSERT_EQ(RunSDDeconvolution(data, settings, false, quiet, nullptr),
                   SDRunResult::kCompleted);
         if (linear) {
             data.CopyAndConvertToImageLinearColorSpace(expected.data(), 0, 0, r, b, r + 1, b + 1,
@@ -93,7 +111,7 @@ TEST(SimpleDeconvolutionJobTest, WholeImageMatchesTheStepsByHand) {
             data.CopyAndConvertToImage(expected.data(), 0, 0, r, b, r + 1, b + 1, 24,
                                        HostRgb::kOutStride);
         }
-        EXPECT_EQ(host.out, expected) << (linear ? "linear" : "plain");
+        EXPECT_EQ(host.out, expected) << "method " << int(c.method) << (linear ? " linear" : "");
         // Row padding of the output is left alone.
         EXPECT_EQ(host.out[HostRgb::kWidth * 3], 0xAB);
     }
