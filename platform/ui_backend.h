@@ -38,7 +38,7 @@ enum class WidgetKind : std::uint8_t {
     kButton,
     kSpeedButton,  // flat push button with a glyph; grouped ones stay down one at a time
     kCheckBox,
-    kComboBox,     // drop-down list without typing
+    kComboBox,  // drop-down list without typing
     kTrackBar,
     kLabel,
     kGroupBox,
@@ -46,7 +46,7 @@ enum class WidgetKind : std::uint8_t {
     kTabSheet,     // a page: a plain container, shown only while it is the active page
     kImage,        // shows `bitmap`, stretched to the bounds or 1:1 from the top-left
     kProgressBar,
-    kEdit,         // single-line edit (the numeric edit builds on it)
+    kEdit,  // single-line edit (the numeric edit builds on it)
 };
 
 enum class FormStyle : std::uint8_t {
@@ -76,7 +76,7 @@ struct FrameExtents {
 };
 
 struct FontSpec {
-    std::string face;           // empty: the system's dialog font
+    std::string face;             // empty: the system's dialog font
     std::int32_t point_size = 0;  // 0: the dialog font's size
     bool bold = false;
     std::uint32_t colour = kDefaultColour;  // text colour
@@ -108,9 +108,9 @@ struct WidgetState {
     const image::Bitmap24* bitmap = nullptr;
     bool stretch = false;  // image: scale the bitmap to the bounds
 
-    bool is_default = false;  // button: pressed by Enter
-    bool is_cancel = false;   // button: pressed by Escape
-    bool flat = false;        // speed button
+    bool is_default = false;       // button: pressed by Enter
+    bool is_cancel = false;        // button: pressed by Escape
+    bool flat = false;             // speed button
     std::int32_t group_index = 0;  // speed buttons with the same non-zero index are a group
     std::int32_t caret = 0;        // edit: caret position in characters (no selection)
 
@@ -127,11 +127,11 @@ enum class StateField : std::uint8_t {
     kFont,
     kColour,
     kValue,
-    kRange,      // min, max, frequency
+    kRange,  // min, max, frequency
     kItems,
-    kBitmap,     // the bitmap pointer or the pixels it points to changed
+    kBitmap,  // the bitmap pointer or the pixels it points to changed
     kCaret,
-    kAppearance, // stretch, is_default, is_cancel, flat, group_index, form_style
+    kAppearance,  // stretch, is_default, is_cancel, flat, group_index, form_style
 };
 
 enum class MouseAction : std::uint8_t { kDown, kMove, kUp };

@@ -57,8 +57,8 @@ void StretchDraw(image::Bitmap24& target, const Rect& target_rect, const image::
         const std::int64_t sy =
             source_rect.Top + SourceOffset(y - target_rect.Top, target_height, source_height);
         const bool row_inside = sy >= 0 && sy < source.Height();
-        const std::uint8_t* source_row = row_inside ? source.ScanLine(static_cast<std::int32_t>(sy))
-                                                    : nullptr;
+        const std::uint8_t* source_row =
+            row_inside ? source.ScanLine(static_cast<std::int32_t>(sy)) : nullptr;
         std::uint8_t* out = target.ScanLine(y) + 3 * clipped.Left;
         for (const std::int32_t sx : columns) {
             if (source_row != nullptr && sx >= 0 && sx < source.Width()) {

@@ -195,7 +195,9 @@ void Form::DispatchMessage(const Message& message) {
     Guard([&] { handler(message); });
 }
 
-void Form::UserClose() { Guard([this] { Close(); }); }
+void Form::UserClose() {
+    Guard([this] { Close(); });
+}
 
 void Form::UserActivated() {
     if (OnActivate) Guard([this] { OnActivate(*this); });

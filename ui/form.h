@@ -41,9 +41,9 @@ struct Message {
 };
 
 enum class FormPosition : std::uint8_t {
-    kDesigned,          // Left and Top as set
-    kScreenCenter,      // centred on the screen at the first showing
-    kOwnerFormCenter,   // centred on the owner (on the screen without one)
+    kDesigned,         // Left and Top as set
+    kScreenCenter,     // centred on the screen at the first showing
+    kOwnerFormCenter,  // centred on the owner (on the screen without one)
 };
 
 enum class CloseAction : std::uint8_t { kNone, kHide, kFree };
@@ -105,8 +105,7 @@ class Form : public Widget {
     void UserDeactivated() override;
     void UserMoved(std::int32_t left, std::int32_t top) override;
     void DpiChanged(std::int32_t dpi) override;
-    void MessageArrived(std::uint32_t message, std::intptr_t wparam,
-                        std::intptr_t lparam) override;
+    void MessageArrived(std::uint32_t message, std::intptr_t wparam, std::intptr_t lparam) override;
 
   private:
     bool CloseQueryAndClose();

@@ -14,7 +14,8 @@ constexpr std::uint32_t kGrey = 0x808080;
 
 // Nearest, halves to even, kept within the 32-bit range.
 std::int32_t RoundEven(double value) {
-    return static_cast<std::int32_t>(std::clamp(std::nearbyint(value), -2147483648.0, 2147483647.0));
+    return static_cast<std::int32_t>(
+        std::clamp(std::nearbyint(value), -2147483648.0, 2147483647.0));
 }
 
 }  // namespace

@@ -179,8 +179,7 @@ bool Driver::Deactivate(std::string_view form_name) {
     return true;
 }
 
-bool Driver::PumpUntil(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout) {
+bool Driver::PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         const auto now = std::chrono::steady_clock::now();
@@ -203,8 +202,7 @@ std::int32_t Driver::RunModal(Form& form, const std::function<void()>& actions,
         if (!*running) return;
         actions();
         // Jobs started by the actions may still have to finish and set the result.
-        PumpUntil([&] { return !form.Modal() || form.ModalResult() != kModalResultNone; },
-                  timeout);
+        PumpUntil([&] { return !form.Modal() || form.ModalResult() != kModalResultNone; }, timeout);
         if (*running && form.Modal() && form.ModalResult() == kModalResultNone) {
             left_open_ = true;
             form.SetModalResult(kModalResultCancel);

@@ -94,7 +94,7 @@ class Driver {
     // ---- read-back ----
     std::string Caption(std::string_view name) const;  // caption, or an edit's text
     bool Enabled(std::string_view name) const;
-    bool Showing(std::string_view name) const;  // visible with all its parents
+    bool Showing(std::string_view name) const;           // visible with all its parents
     std::int32_t Position(std::string_view name) const;  // track bar or progress bar
     bool Checked(std::string_view name) const;
     std::int32_t ItemIndex(std::string_view name) const;

@@ -24,7 +24,8 @@ image::Bitmap24 MakeThumbnail(const image::Bitmap24& source, std::int32_t fill_w
     image::Bitmap24 thumbnail(static_cast<std::int32_t>(std::max(w, 1.0)),
                               static_cast<std::int32_t>(std::max(h, 1.0)));
     FillRect(thumbnail, {0, 0, fill_width, height}, colour);
-    if (!source.Empty()) StretchDraw(thumbnail, {0, 0, thumbnail.Width(), thumbnail.Height()}, source);
+    if (!source.Empty())
+        StretchDraw(thumbnail, {0, 0, thumbnail.Width(), thumbnail.Height()}, source);
     return thumbnail;
 }
 

@@ -93,8 +93,7 @@ void SpeedButton::UserClicked() {
     Guard([this] { Click(); });
 }
 
-void SpeedButton::UserMouse(MouseAction action, std::int32_t x, std::int32_t y,
-                            bool left_held) {
+void SpeedButton::UserMouse(MouseAction action, std::int32_t x, std::int32_t y, bool left_held) {
     if (!Enabled()) return;
     const MouseEvent& handler = action == MouseAction::kDown ? OnMouseDown
                                 : action == MouseAction::kUp ? OnMouseUp
@@ -339,8 +338,7 @@ void ProgressBar::SetPosition(std::int32_t position) {
 
 // ---- Edit ----
 
-Edit::Edit(Widget* parent, std::string name)
-    : Widget(parent, WidgetKind::kEdit, std::move(name)) {}
+Edit::Edit(Widget* parent, std::string name) : Widget(parent, WidgetKind::kEdit, std::move(name)) {}
 
 void Edit::SetText(std::string text) {
     const bool changed = text != Text();

@@ -1,6 +1,8 @@
 // The headless UI backend: no windows at all. Each UI thread has one in-process queue of
 // posted messages and test tasks; peers remember what they were told so tests can check
 // it. The widget model in ui/ holds every visible state itself.
+#include "platform/ui_headless.h"
+
 #include <langinfo.h>
 #include <locale.h>
 #include <pthread.h>
@@ -15,7 +17,6 @@
 
 #include "platform/messages.h"
 #include "platform/ui_backend.h"
-#include "platform/ui_headless.h"
 
 namespace corvex::platform {
 namespace {

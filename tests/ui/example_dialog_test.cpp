@@ -53,7 +53,8 @@ class BrightenThread : public TWorkerThread {
                 if (Sink().Terminated()) return;  // posts nothing
             }
             std::uint8_t* row = result.ScanLine(y);
-            for (int i = 0; i < 3 * result.Width(); ++i) row[i] = std::uint8_t(std::min(255, row[i] + FAmount));
+            for (int i = 0; i < 3 * result.Width(); ++i)
+                row[i] = std::uint8_t(std::min(255, row[i] + FAmount));
             Sink().Post(kMsgProgress, 100 * (y + 1) / result.Height(), 0);
         }
         FPreviewBitmap = std::move(result);
@@ -86,7 +87,8 @@ class TfrmExample : public Form {
         OnShow = [this](Form&) { FormShow(); };
         OnCloseQuery = [this](Form&, bool&) { EndWorker(FThread); };
 
-        OnMessage(kMsgPlacePreview, [this](const Message&) { PlacePreviewWindow(*this, *FPreview); });
+        OnMessage(kMsgPlacePreview,
+                  [this](const Message&) { PlacePreviewWindow(*this, *FPreview); });
         OnMessage(kMsgProgress, [this](const Message& m) { FStatus->SetProgress(m.WParamInt()); });
         OnMessage(kMsgPreviewDone, [this](const Message&) {
             image::Bitmap24 result = TakeResult();
@@ -167,8 +169,9 @@ class ExampleDialogTest : public ::testing::Test {
   protected:
     ExampleDialogTest() {
         config_ = std::filesystem::temp_directory_path() /
-                  ("corvex-ui-example-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                  ("corvex-ui-example-" +
+                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(config_);
         std::filesystem::create_directories(config_);
         setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
@@ -243,9 +246,7 @@ TEST_F(ExampleDialogTest, CancelWhileAJobRunsEndsTheWorkerAndWritesNothing) {
 TEST_F(ExampleDialogTest, FailedSaveShowsTheErrorButStillClosesWithOk) {
     std::ofstream(config_ / "Corvex") << "a file where the settings folder should be";
     TfrmExample dialog(input_, output_);
-    const int result = driver.RunModal(dialog, [&] {
-        driver.Click("btnOK");
-    });
+    const int result = driver.RunModal(dialog, [&] { driver.Click("btnOK"); });
     EXPECT_EQ(result, kModalResultOk);
     EXPECT_EQ(PixelAt(output_, 0, 0), 0x243444u);
     const auto shown = platform::TakeShownErrorMessages();

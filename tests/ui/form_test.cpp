@@ -64,8 +64,8 @@ TEST(FormTest, RefusedCloseQueryKeepsTheDialogOpen) {
         });
     });
     EXPECT_EQ(result, kModalResultCancel);
-    EXPECT_EQ(dialog.log, (std::vector<std::string>{"show", "closequery", "closequery", "close",
-                                                    "hide"}));
+    EXPECT_EQ(dialog.log,
+              (std::vector<std::string>{"show", "closequery", "closequery", "close", "hide"}));
 }
 
 TEST(FormTest, ModalResultSetDuringShowClosesAtOnce) {
@@ -92,7 +92,7 @@ TEST(FormTest, CentredPositions) {
 
 TEST(FormTest, PostedMessagesRunLaterInOrderAndOnlyWhereHandled) {
     DialogForm dialog;
-    Form other(nullptr, "frmOther");  // no handlers: ignores everything
+    Form other(nullptr, "frmOther");    // no handlers: ignores everything
     Form hidden(nullptr, "frmHidden");  // never shown: has no window to post to
     std::vector<std::intptr_t> seen;
     dialog.OnMessage(0x8023, [&](const Message& m) { seen.push_back(m.wparam); });
@@ -168,7 +168,9 @@ namespace {
 TEST(FormTest, ADialogThatNeverClosesIsCancelledAndReported) {
     DialogForm dialog;
     testing::Driver driver;
-    EXPECT_EQ(driver.RunModal(dialog, [] {}, std::chrono::milliseconds(50)), kModalResultCancel);
+    EXPECT_EQ(driver.RunModal(
+                  dialog, [] {}, std::chrono::milliseconds(50)),
+              kModalResultCancel);
     EXPECT_TRUE(driver.LeftOpen());
     EXPECT_FALSE(dialog.Visible());
 }

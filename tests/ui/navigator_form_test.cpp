@@ -17,17 +17,18 @@ TEST(ThumbnailTest, SizesKeepTheAspectRatioWithin240Pixels) {
         int thumb_width, thumb_height;
     } cases[] = {
         {6000, 4000, 180, 120},
-        {6000, 1000, 240, 40},   // 720 would be too wide: 120 * 240 / 720 rows
-        {100, 100, 120, 120},    // small images are enlarged
-        {500, 200, 240, 96},     // exactly 300 wide before the limit
-        {250, 100, 240, 96},     // 300 -> 240
-        {2, 1, 240, 120},        // exactly 240 wide
+        {6000, 1000, 240, 40},  // 720 would be too wide: 120 * 240 / 720 rows
+        {100, 100, 120, 120},   // small images are enlarged
+        {500, 200, 240, 96},    // exactly 300 wide before the limit
+        {250, 100, 240, 96},    // 300 -> 240
+        {2, 1, 240, 120},       // exactly 240 wide
         {1, 1, 120, 120},
-        {1, 1000, 1, 120},       // round(0.12) would be 0 columns: kept at 1
-        {1000, 1, 240, 1},       // 120000 wide: factor gives round(0.24) rows, kept at 1
+        {1, 1000, 1, 120},  // round(0.12) would be 0 columns: kept at 1
+        {1000, 1, 240, 1},  // 120000 wide: factor gives round(0.24) rows, kept at 1
     };
     for (const auto& c : cases) {
-        const image::Bitmap24 thumb = MakeThumbnail(image::Bitmap24(c.width, c.height), 200, 120, kWhite);
+        const image::Bitmap24 thumb =
+            MakeThumbnail(image::Bitmap24(c.width, c.height), 200, 120, kWhite);
         EXPECT_EQ(thumb.Width(), c.thumb_width) << c.width << "x" << c.height;
         EXPECT_EQ(thumb.Height(), c.thumb_height) << c.width << "x" << c.height;
     }

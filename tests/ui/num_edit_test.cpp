@@ -39,10 +39,12 @@ TEST(FormatFloat2Test, PatternWithAtMostTwoDecimals) {
         char separator;
         const char* text;
     } cases[] = {
-        {12.346, '.', "12.35"},   {40, '.', "40"},         {0.5, '.', "0.5"},
-        {0, '.', "0"},            {-1.5, '.', "-1.5"},     {0.125, '.', "0.13"},
-        {1.005, '.', "1"},        {99.999, '.', "100"},    {-0.001, '.', "0"},
-        {1234567.891, '.', "1234567.89"}, {0.5, ',', "0,5"}, {10.1, ',', "10,1"},
+        {12.346, '.', "12.35"},  {40, '.', "40"},
+        {0.5, '.', "0.5"},       {0, '.', "0"},
+        {-1.5, '.', "-1.5"},     {0.125, '.', "0.13"},
+        {1.005, '.', "1"},       {99.999, '.', "100"},
+        {-0.001, '.', "0"},      {1234567.891, '.', "1234567.89"},
+        {0.5, ',', "0,5"},       {10.1, ',', "10,1"},
         {-254.995, '.', "-255"},
     };
     for (const auto& c : cases) {
@@ -97,15 +99,15 @@ TEST_F(NumEditTest, KeyFilter) {
         const char* text;
     } cases[] = {
         {'.', true, "1.5", "1.5"},
-        {'.', true, "1,5", "1.5"},      // either key types the locale's separator
+        {'.', true, "1,5", "1.5"},  // either key types the locale's separator
         {',', true, "1.5", "1,5"},
         {',', true, "1,5", "1,5"},
-        {'.', true, "1.5.2", "1.52"},   // a second separator is dropped
+        {'.', true, "1.5.2", "1.52"},  // a second separator is dropped
         {',', true, "1.2,3", "1,23"},
         {'.', false, "1.5", "15"},
         {'.', true, "a1b2 c\x16", "12"},  // letters, blanks and Ctrl+V dropped
         {'.', true, "123\b4", "124"},
-        {'.', true, "-5", "-5"},        // minus at the start is typed
+        {'.', true, "-5", "-5"},  // minus at the start is typed
     };
     for (const auto& c : cases) {
         SetDecimalSeparator(c.separator);

@@ -35,9 +35,8 @@ class PreviewTest : public ::testing::Test {
   protected:
     void Open(int width, int height) {
         dialog.SetBounds(100, 100, 270, 520);
-        dialog.OnMessage(kMsgPlacePreview, [this](const Message&) {
-            PlacePreviewWindow(dialog, preview);
-        });
+        dialog.OnMessage(kMsgPlacePreview,
+                         [this](const Message&) { PlacePreviewWindow(dialog, preview); });
         dialog.OnMessage(kMsgSectionChanged, [this](const Message&) { ++section_changes; });
         dialog.Show();
         preview.PS_Width = width;
@@ -73,7 +72,8 @@ TEST_F(PreviewTest, SmallImageIsStretchedByOnePixelAndCannotBeDragged) {
     EXPECT_EQ(preview.FImageSection, (Rect{0, 0, 299, 199}));
     // 299 by 199 source pixels on 300 by 200 target pixels, the rest black.
     for (const auto& bmp : {&preview.FBeforeBMP, &preview.FAfterBMP}) {
-        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {150, 100}, {299, 199}}) {
+        for (const auto& [x, y] :
+             std::vector<std::pair<int, int>>{{0, 0}, {150, 100}, {299, 199}}) {
             const int sx = (2 * x + 1) * 299 / 600;
             const int sy = (2 * y + 1) * 199 / 400;
             EXPECT_EQ(PixelAt(*bmp, x, y), Coded(sx, sy)) << x << "," << y;
@@ -92,19 +92,19 @@ TEST_F(PreviewTest, DragClampingTable) {
         int dx, dy;  // mouse movement (the image follows it, so the section goes the other way)
         Rect section;
     } cases[] = {
-        {800, 300, -120, 0, {120, 0, 620, 299}},     // horizontal drag only
-        {800, 300, -120, -80, {120, 0, 620, 299}},   // Top stays 0, Bottom 299
-        {800, 300, -450, 0, {299, 0, 799, 299}},     // pinned at the right edge
+        {800, 300, -120, 0, {120, 0, 620, 299}},    // horizontal drag only
+        {800, 300, -120, -80, {120, 0, 620, 299}},  // Top stays 0, Bottom 299
+        {800, 300, -450, 0, {299, 0, 799, 299}},    // pinned at the right edge
         {2000, 1000, -1800, 0, {1499, 0, 1999, 500}},
-        {2000, 1000, 300, 300, {0, 0, 500, 500}},    // pinned at the top-left
+        {2000, 1000, 300, 300, {0, 0, 500, 500}},  // pinned at the top-left
         {2000, 1000, -100, -700, {100, 499, 600, 999}},
-        {300, 800, -50, -400, {0, 299, 299, 799}},   // narrow and tall: only vertical
+        {300, 800, -50, -400, {0, 299, 299, 799}},  // narrow and tall: only vertical
     };
     for (const auto& c : cases) {
         Open(c.width, c.height);
         DragImage(250, 250, 250 + c.dx, 250 + c.dy);
-        EXPECT_EQ(preview.FImageSection, c.section) << c.width << "x" << c.height << " by "
-                                                    << c.dx << "," << c.dy;
+        EXPECT_EQ(preview.FImageSection, c.section)
+            << c.width << "x" << c.height << " by " << c.dx << "," << c.dy;
         EXPECT_EQ(preview.FNavigator->FImageSection, preview.FImageSection);
         // What the preview shows is the section, one pixel per pixel.
         const Rect& s = preview.FImageSection;

@@ -43,16 +43,16 @@ TEST(StatusFormTest, PlacedBelowUnlessTheDialogEndsLowerThan150AboveTheScreenBot
         int dialog_top;
         bool above;
     } cases[] = {
-        {1080 - 150 - dialog_height, false},      // bottom exactly 150 above: below
-        {1080 - 150 - dialog_height + 1, true},   // one lower: above
+        {1080 - 150 - dialog_height, false},     // bottom exactly 150 above: below
+        {1080 - 150 - dialog_height + 1, true},  // one lower: above
         {0, false},
         {700, true},
     };
     for (const auto& c : cases) {
         dialog.SetBounds(100, c.dialog_top, 270, dialog_height);
         PlaceStatusWindow(dialog, status, "Working...");
-        const int expected_top = c.above ? c.dialog_top - status.Height() - 5
-                                         : c.dialog_top + dialog_height + 5;
+        const int expected_top =
+            c.above ? c.dialog_top - status.Height() - 5 : c.dialog_top + dialog_height + 5;
         EXPECT_EQ(status.Top(), expected_top) << c.dialog_top;
         EXPECT_EQ(status.Left(), 100);
         EXPECT_EQ(status.Width(), 270);

@@ -50,7 +50,8 @@ class WorkerTest : public ::testing::Test {
     WorkerTest() {
         dialog.Show();
         dialog.OnMessage(kDone, [this](const Message& m) { done.push_back(m.WParamInt()); });
-        dialog.OnMessage(kProgress, [this](const Message& m) { progress.push_back(m.WParamInt()); });
+        dialog.OnMessage(kProgress,
+                         [this](const Message& m) { progress.push_back(m.WParamInt()); });
     }
     Form dialog{nullptr, "frmWorkerDialog"};
     testing::Driver driver;
