@@ -147,35 +147,51 @@ void ForEachBlock(Idx blocks, const Body& body) {
     });
 }
 
+// Lines per block: a full batch of lanes, unless that would leave threads idle (short or
+// narrow planes), in which case fewer lanes per block and more blocks.
+Idx LinesPerBlock(const Job& job, Idx lines) {
+    const Idx full_blocks = (lines + kFftLanes - 1) / kFftLanes;
+    if (full_blocks >= job.threads) return kFftLanes;
+    return std::max<Idx>(1, (lines + job.threads - 1) / job.threads);
+}
+
 void ColumnPass(Job& job, float* re, float* im, Idx columns, bool inverse, bool mirror = false) {
     const FftPlanView& plan = job.column_plan->view();
-    ForEachBlock((columns + kFftLanes - 1) / kFftLanes, [&](Idx block) {
+    const Idx per_block = LinesPerBlock(job, columns);
+    ForEachBlock((columns + per_block - 1) / per_block, [&](Idx block) {
         Workspaces::Lease area(job.workspaces);
-        const Idx x0 = block * kFftLanes;
-        const int count = static_cast<int>(std::min<Idx>(kFftLanes, columns - x0));
+        const Idx x0 = block * per_block;
+        const int count = static_cast<int>(std::min(per_block, columns - x0));
         job.kernels.columns(plan, re, im, job.w, x0, count, inverse, mirror, area.get());
     });
 }
 
-Idx RowBlocks(const Job& job) {
+// Rows go in pairs, one pair per lane; a block of `per_block` pairs passes a row limit so
+// that the kernel leaves the rows of the next block alone.
+template <typename RowBlock>
+void RowPass(const Job& job, const RowBlock& row_block) {
     const Idx pairs = (job.h + 1) / 2;
-    return (pairs + kFftLanes - 1) / kFftLanes;
+    const Idx per_block = LinesPerBlock(job, pairs);
+    ForEachBlock((pairs + per_block - 1) / per_block, [&](Idx block) {
+        const Idx first_pair = block * per_block;
+        row_block(first_pair, std::min(job.h, 2 * (first_pair + per_block)));
+    });
 }
 
 void ForwardRowPass(Job& job, float* re, float* im) {
     const FftPlanView& plan = job.row_plan->view();
-    ForEachBlock(RowBlocks(job), [&](Idx block) {
+    RowPass(job, [&](Idx first_pair, Idx row_limit) {
         Workspaces::Lease area(job.workspaces);
-        job.kernels.forward_real_rows(plan, re, im, job.h, block * kFftLanes, area.get());
+        job.kernels.forward_real_rows(plan, re, im, row_limit, first_pair, area.get());
     });
 }
 
 void InverseRowPass(Job& job, float* re, float* im, bool half_input) {
     const FftPlanView& plan = job.row_plan->view();
     const float scale = static_cast<float>(1.0 / (static_cast<double>(job.w) * job.h));
-    ForEachBlock(RowBlocks(job), [&](Idx block) {
+    RowPass(job, [&](Idx first_pair, Idx row_limit) {
         Workspaces::Lease area(job.workspaces);
-        job.kernels.inverse_real_rows(plan, re, im, job.h, block * kFftLanes, half_input, scale,
+        job.kernels.inverse_real_rows(plan, re, im, row_limit, first_pair, half_input, scale,
                                       area.get());
     });
 }
