@@ -79,8 +79,8 @@ corvex::image::Bitmap24 Preview(const corvex::host::HostImage& image,
     corvex::image::Bitmap24 bitmap;
     const corvex::halden::ImageSection rect{section.Left, section.Top, section.Right,
                                             section.Bottom};
-    if (!Finished(corvex::halden::RunSimpleDeconvolutionPreview(image, rect, settings, sink,
-                                                                &bitmap))) {
+    if (!Finished(
+            corvex::halden::RunSimpleDeconvolutionPreview(image, rect, settings, sink, &bitmap))) {
         return {};
     }
     return bitmap;
@@ -104,8 +104,9 @@ const bool registered = corvex::cli::RegisterFilter({
             corvex::cli::SwitchOption("linear", true, "process in linear light"),
             corvex::cli::SwitchOption("aggressive", false,
                                       "Lucy-Richardson feeds each estimate back into the image"),
-            corvex::cli::SwitchOption("suppress-halos", false,
-                                      "softly limit brightening to 1.15 times the original luminance"),
+            corvex::cli::SwitchOption(
+                "suppress-halos", false,
+                "softly limit brightening to 1.15 times the original luminance"),
         },
     .run = Run,
     .preview = Preview,

@@ -65,8 +65,7 @@ void SeparableBlur::Apply(const float* src, std::int32_t width, std::int32_t hei
         std::remove_reference_t<Sink>* sink;
     } context{this, src, width, height, &sink};
     ParallelFor(height, 64, [&context](std::int64_t begin, std::int64_t end) {
-        context.self->Block(context.src, context.width, context.height, begin, end,
-                            *context.sink);
+        context.self->Block(context.src, context.width, context.height, begin, end, *context.sink);
     });
 }
 

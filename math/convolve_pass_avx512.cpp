@@ -13,12 +13,12 @@
 namespace corvex::math::detail {
 
 void ConvolveRowSpanAvx512(const float* src, float* dst, std::int32_t width,
-                       const ConvolveTaps& taps) {
+                           const ConvolveTaps& taps) {
     RowSpanImpl(src, dst, width, taps);
 }
 
 void ConvolveColumnSpanAvx512(const float* const* rows, float* dst, std::int32_t count,
-                          const ConvolveTaps& taps) {
+                              const ConvolveTaps& taps) {
     ColumnSpanImpl(rows, dst, count, taps);
 }
 

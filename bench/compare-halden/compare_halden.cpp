@@ -68,10 +68,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         const char* value = argv[i + 1];
-        if (flag == "--width") width = std::atoi(value);
-        else if (flag == "--height") height = std::atoi(value);
-        else if (flag == "--threads") threads = std::atoi(value);
-        else if (flag == "--literal-up-to") literal_up_to = std::atoi(value);
+        if (flag == "--width")
+            width = std::atoi(value);
+        else if (flag == "--height")
+            height = std::atoi(value);
+        else if (flag == "--threads")
+            threads = std::atoi(value);
+        else if (flag == "--literal-up-to")
+            literal_up_to = std::atoi(value);
         else if (flag == "--iterations") {
             counts.clear();
             std::stringstream list(value);
@@ -110,7 +114,8 @@ int main(int argc, char** argv) {
             max_diff = 0.0f;
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
-                    max_diff = std::max(max_diff, std::fabs(data.ScanLine(y)[x].y - expected.at(x, y)));
+                    max_diff =
+                        std::max(max_diff, std::fabs(data.ScanLine(y)[x].y - expected.at(x, y)));
                 }
             }
         } else {

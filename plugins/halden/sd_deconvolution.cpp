@@ -34,11 +34,12 @@ void ForEachRow(std::int32_t width, std::int32_t height, Body& body) {
     Body* target = &body;
     ParallelFor(height, std::max<std::int64_t>(1, 16384 / std::max(width, 1)),
                 [target](std::int64_t begin, std::int64_t end) {
-                    for (std::int64_t y = begin; y < end; ++y) (*target)(static_cast<std::int32_t>(y));
+                    for (std::int64_t y = begin; y < end; ++y)
+                        (*target)(static_cast<std::int32_t>(y));
                 });
 }
 
-// One run of one method over one container.
+// One run of one method, on a container or on a luminance plane.
 class Run {
   public:
     // On a container: the observed luminance is copied out, and the container is written
@@ -163,17 +164,23 @@ SDRunResult Run::Execute() {
             observed_ = luminance_;
         }
 
-        const math::BlurKernel kernel = math::BuildKernel(settings_.PSFType, settings_.PSFCurveWidth);
+        const math::BlurKernel kernel =
+            math::BuildKernel(settings_.PSFType, settings_.PSFCurveWidth);
         // A kernel that cannot be normalised would divide by zero: the input stands.
         if (!kernel.Usable()) return Output(observed_);
         blur_.emplace(kernel);
 
         switch (settings_.DeconvolutionType) {
-            case TSDDeconvolutionType::Lucy_Richardson: return LucyRichardson();
-            case TSDDeconvolutionType::Van_Cittert: return VanCittert();
-            case TSDDeconvolutionType::Maximum_Entropy: return MaximumEntropy();
-            case TSDDeconvolutionType::Jansen_Van_Cittert: return JansenVanCittert();
-            case TSDDeconvolutionType::Landweber: return Landweber();
+            case TSDDeconvolutionType::Lucy_Richardson:
+                return LucyRichardson();
+            case TSDDeconvolutionType::Van_Cittert:
+                return VanCittert();
+            case TSDDeconvolutionType::Maximum_Entropy:
+                return MaximumEntropy();
+            case TSDDeconvolutionType::Jansen_Van_Cittert:
+                return JansenVanCittert();
+            case TSDDeconvolutionType::Landweber:
+                return Landweber();
         }
         return SDRunResult::kFailed;
     } catch (...) {
@@ -254,8 +261,8 @@ SDRunResult Run::VanCittert() {
         const float* e = Row(estimate, y);
         float* out = Row(next, y);
         for (std::int32_t x = 0; x < width_; ++x) {
-            const double v = static_cast<double>(e[x]) +
-                             beta * (static_cast<double>(observed[x]) - blurred[x]);
+            const double v =
+                static_cast<double>(e[x]) + beta * (static_cast<double>(observed[x]) - blurred[x]);
             out[x] = static_cast<float>(v < 0.0 ? 0.0 : v);
         }
     };
@@ -467,8 +474,8 @@ SDRunResult Run::Output(const float* result, bool clamp_negative) {
 }  // namespace
 
 SDRunResult RunSDDeconvolution(image::TDataContainerYUV& data,
-                               const SDDeconvolutionSettings& settings, bool preview,
-                               JobSink& sink, image::Bitmap24* preview_bitmap) {
+                               const SDDeconvolutionSettings& settings, bool preview, JobSink& sink,
+                               image::Bitmap24* preview_bitmap) {
     Run run(data, settings, preview, sink, preview_bitmap);
     return run.Execute();
 }

@@ -67,8 +67,8 @@ enum class SDRunResult {
 // luminance. Planes run on the shared worker pool; results do not depend on the number of
 // threads.
 SDRunResult RunSDDeconvolution(image::TDataContainerYUV& data,
-                               const SDDeconvolutionSettings& settings, bool preview,
-                               JobSink& sink, image::Bitmap24* preview_bitmap);
+                               const SDDeconvolutionSettings& settings, bool preview, JobSink& sink,
+                               image::Bitmap24* preview_bitmap);
 
 // A full run on a bare luminance plane (width x height, rows without padding) that the
 // caller hands over: it is the observed luminance on entry and, when the run completes (and

@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "image/data_container.h"
-
 #include "image/data_container_yuv.h"
 
 namespace corvex::halden {
@@ -98,8 +97,8 @@ SDRunResult RunSimpleDeconvolution(const host::HostImage& image,
         void* out = static_cast<std::uint8_t*>(image.outData) +
                     static_cast<std::ptrdiff_t>(top) * out_stride;
         if (settings.LinearColorSpace) {
-            strip.CopyAndConvertToImageLinearColorSpace(out, 0, 0, width - 1, rows - 1, width,
-                                                        rows, image.BPP, out_stride);
+            strip.CopyAndConvertToImageLinearColorSpace(out, 0, 0, width - 1, rows - 1, width, rows,
+                                                        image.BPP, out_stride);
         } else {
             strip.CopyAndConvertToImage(out, 0, 0, width - 1, rows - 1, width, rows, image.BPP,
                                         out_stride);
@@ -110,8 +109,8 @@ SDRunResult RunSimpleDeconvolution(const host::HostImage& image,
 }
 
 SDRunResult RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSection section,
-                                          const SDDeconvolutionSettings& settings,
-                                          JobSink& sink, image::Bitmap24* bitmap) {
+                                          const SDDeconvolutionSettings& settings, JobSink& sink,
+                                          image::Bitmap24* bitmap) {
     if (!Plausible(image) || bitmap == nullptr) return SDRunResult::kFailed;
     // A section outside the image or larger than the preview plane would read past the
     // host buffer or the container: keep it inside both.
@@ -129,9 +128,9 @@ SDRunResult RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSec
                 image.inData, section.Left, section.Top, section.Right - 1, section.Bottom - 1,
                 image.PS_Width, image.PS_Height, image.BPP, image.Stride);
         } else {
-            data.CopyAndConvertFromImage(image.inData, section.Left, section.Top,
-                                         section.Right - 1, section.Bottom - 1, image.PS_Width,
-                                         image.PS_Height, image.BPP, image.Stride);
+            data.CopyAndConvertFromImage(image.inData, section.Left, section.Top, section.Right - 1,
+                                         section.Bottom - 1, image.PS_Width, image.PS_Height,
+                                         image.BPP, image.Stride);
         }
     }
     HoldCompletion held(sink);

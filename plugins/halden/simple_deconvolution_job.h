@@ -35,7 +35,7 @@ SDRunResult RunSimpleDeconvolution(const host::HostImage& image,
 // Runs the engine on `section` of the host input (clipped to the image and to 500 x 500) and
 // leaves a 500 x 500 picture in `*bitmap` before 0x8024 reaches `sink`.
 SDRunResult RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSection section,
-                                          const SDDeconvolutionSettings& settings,
-                                          JobSink& sink, image::Bitmap24* bitmap);
+                                          const SDDeconvolutionSettings& settings, JobSink& sink,
+                                          image::Bitmap24* bitmap);
 
 }  // namespace corvex::halden

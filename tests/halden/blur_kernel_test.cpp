@@ -42,7 +42,8 @@ lit::Plane FastBlur(const BlurKernel& kernel, const lit::Plane& src) {
 
 float MaxDiff(const lit::Plane& a, const lit::Plane& b) {
     float worst = 0.0f;
-    for (std::size_t i = 0; i < a.v.size(); ++i) worst = std::max(worst, std::fabs(a.v[i] - b.v[i]));
+    for (std::size_t i = 0; i < a.v.size(); ++i)
+        worst = std::max(worst, std::fabs(a.v[i] - b.v[i]));
     return worst;
 }
 
@@ -129,8 +130,8 @@ TEST(SeparableBlurTest, ImpulseResponseIsTheOuterProduct) {
 // Every code path the processor has, against the plain definition, on sizes that exercise
 // the vector blocks, their remainders and the clamped borders.
 TEST(SeparableBlurTest, FastPassesMatchTheLiteralBlur) {
-    const std::pair<int, int> sizes[] = {{1, 1},  {7, 7},   {1, 50},   {50, 1},
-                                         {13, 29}, {25, 26}, {257, 31}, {300, 200}, {40, 700}};
+    const std::pair<int, int> sizes[] = {{1, 1},   {7, 7},    {1, 50},    {50, 1},  {13, 29},
+                                         {25, 26}, {257, 31}, {300, 200}, {40, 700}};
     for (const char* isa : {"avx512f", "avx2", "sse2"}) {
         if (!detail::UseConvolveInstructionSet(isa)) continue;
         unsigned seed = 1;

@@ -127,8 +127,8 @@ Plane Run(Yuv& data, const SDDeconvolutionSettings& st, int* reports) {
             for (int it = 0; it < n; ++it) {
                 Blur(kernel, e, e);
                 for (std::size_t i = 0; i < Count(e); ++i) {
-                    double v = x.v[i] + static_cast<double>(beta) *
-                                            (static_cast<double>(y.v[i]) - e.v[i]);
+                    double v =
+                        x.v[i] + static_cast<double>(beta) * (static_cast<double>(y.v[i]) - e.v[i]);
                     if (v < 0) v = 0;
                     e.v[i] = static_cast<float>(v);
                     x.v[i] = static_cast<float>(v);
@@ -214,8 +214,7 @@ Plane Run(Yuv& data, const SDDeconvolutionSettings& st, int* reports) {
                 m = sy / sq;
                 for (std::size_t i = 0; i < Count(q); ++i) {
                     const double lq = q.v[i] > 0 ? std::log(static_cast<double>(q.v[i])) : 0;
-                    const double ly =
-                        y.v[i] >= 0 ? std::log(static_cast<double>(y.v[i]) / m) : 0;
+                    const double ly = y.v[i] >= 0 ? std::log(static_cast<double>(y.v[i]) / m) : 0;
                     l.v[i] = static_cast<float>(l.v[i] + ly - lq);
                 }
                 ++*reports;

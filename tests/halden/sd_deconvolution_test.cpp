@@ -96,8 +96,7 @@ struct FullRun {
     RecordingSink sink;
 };
 
-FullRun RunFull(const lit::Yuv& img, const SDDeconvolutionSettings& settings,
-                int stop_after = -1) {
+FullRun RunFull(const lit::Yuv& img, const SDDeconvolutionSettings& settings, int stop_after = -1) {
     image::TDataContainerYUV data(img.y.width, img.y.height);
     Fill(data, img);
     FullRun run{SDRunResult::kFailed, {}, RecordingSink(stop_after)};
@@ -187,9 +186,9 @@ TEST(SDDeconvolutionTest, FlatImageStaysFlat) {
         T method;
         float strength;
     };
-    for (Case c : {Case{T::Van_Cittert, 2.0f}, Case{T::Landweber, 2.0f},
-                   Case{T::Lucy_Richardson, 0.5f}, Case{T::Lucy_Richardson, 2.0f},
-                   Case{T::Lucy_Richardson, 9.0f}}) {
+    for (Case c :
+         {Case{T::Van_Cittert, 2.0f}, Case{T::Landweber, 2.0f}, Case{T::Lucy_Richardson, 0.5f},
+          Case{T::Lucy_Richardson, 2.0f}, Case{T::Lucy_Richardson, 9.0f}}) {
         const FullRun run = RunFull(img, Settings(c.method, 8, c.strength));
         EXPECT_LE(MaxDiff(run.luminance, img.y), 2e-6f) << int(c.method) << " s " << c.strength;
     }
@@ -321,7 +320,8 @@ TEST(SDDeconvolutionTest, TinyImages) {
             for (float& v : expected.v) v = method == T::Maximum_Entropy ? std::max(v, 0.0f) : v;
             const FullRun run = RunFull(img, s);
             ASSERT_EQ(run.result, SDRunResult::kCompleted);
-            EXPECT_LE(MaxDiff(run.luminance, expected), 2e-5f) << w << "x" << h << " " << int(method);
+            EXPECT_LE(MaxDiff(run.luminance, expected), 2e-5f)
+                << w << "x" << h << " " << int(method);
         }
     }
 }

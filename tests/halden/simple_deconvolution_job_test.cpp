@@ -139,13 +139,13 @@ TEST(SimpleDeconvolutionJobTest, PreviewIsAlways500By500) {
         ImageSection section;
     };
     // The whole (small) image, an inner section, and one reaching past the image.
-    for (ImageSection section : {ImageSection{0, 0, 37, 23}, ImageSection{5, 4, 20, 15},
-                                 ImageSection{30, 20, 900, 900}}) {
+    for (ImageSection section :
+         {ImageSection{0, 0, 37, 23}, ImageSection{5, 4, 20, 15}, ImageSection{30, 20, 900, 900}}) {
         CountingSink sink;
         image::Bitmap24 bitmap;
-        ASSERT_EQ(RunSimpleDeconvolutionPreview(host.Image(), section, Settings(false), sink,
-                                                &bitmap),
-                  SDRunResult::kCompleted);
+        ASSERT_EQ(
+            RunSimpleDeconvolutionPreview(host.Image(), section, Settings(false), sink, &bitmap),
+            SDRunResult::kCompleted);
         EXPECT_EQ(sink.messages.back(), kPreviewDone);
         ASSERT_EQ(bitmap.Width(), kPreviewSize);
         ASSERT_EQ(bitmap.Height(), kPreviewSize);
