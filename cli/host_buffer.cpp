@@ -6,9 +6,9 @@
 namespace corvex::cli {
 
 std::uint16_t FileToHost16(std::uint16_t file_value) {
-    // f * 32768 / 65535 never ends in exactly one half (65535 is odd), so adding half the
-    // divisor and truncating rounds to nearest.
-    return static_cast<std::uint16_t>((std::uint32_t{file_value} * 32768u + 32767u) / 65535u);
+    // f * 32768 / 65535 never ends in exactly one half (65535 is odd), so adding one half
+    // (in units of 1/131070) and truncating rounds to nearest.
+    return static_cast<std::uint16_t>((std::uint64_t{file_value} * 65536u + 65535u) / 131070u);
 }
 
 std::uint16_t HostToFile16(std::uint16_t host_value) {
