@@ -132,6 +132,7 @@ std::string FormatFloat2(double value, char separator) {
 
 TNumEdit::TNumEdit(Widget* parent, std::string name) : Edit(parent, std::move(name)) {
     MutableState().caption = std::string(1, '0');
+    Changed(platform::StateField::kCaption);
 }
 
 double TNumEdit::Clamp(double value) const {

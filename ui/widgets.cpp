@@ -20,7 +20,7 @@ MouseArgs Args(std::int32_t x, std::int32_t y, bool left_held) { return {x, y, l
 
 Button::Button(Widget* parent, std::string name, std::string caption)
     : Widget(parent, WidgetKind::kButton, std::move(name)) {
-    MutableState().caption = std::move(caption);
+    SetCaption(std::move(caption));  // reaches the peer of a control made after showing
 }
 
 void Button::Click() {
@@ -105,7 +105,7 @@ void SpeedButton::UserMouse(MouseAction action, std::int32_t x, std::int32_t y, 
 
 CheckBox::CheckBox(Widget* parent, std::string name, std::string caption)
     : Widget(parent, WidgetKind::kCheckBox, std::move(name)) {
-    MutableState().caption = std::move(caption);
+    SetCaption(std::move(caption));  // reaches the peer of a control made after showing
 }
 
 void CheckBox::SetChecked(bool checked) {
@@ -130,6 +130,7 @@ void CheckBox::UserChangedValue(std::int32_t value) {
 ComboBox::ComboBox(Widget* parent, std::string name)
     : Widget(parent, WidgetKind::kComboBox, std::move(name)) {
     MutableState().value = -1;
+    Changed(StateField::kValue);
 }
 
 void ComboBox::SetItems(std::vector<std::string> items) {
@@ -173,6 +174,7 @@ TrackBar::TrackBar(Widget* parent, std::string name)
     : Widget(parent, WidgetKind::kTrackBar, std::move(name)) {
     MutableState().min = 0;
     MutableState().max = 10;
+    Changed(StateField::kRange);
 }
 
 void TrackBar::SetMin(std::int32_t min) { SetRange(min, std::max(min, Max())); }
@@ -214,12 +216,12 @@ void TrackBar::UserChangedValue(std::int32_t value) {
 
 Label::Label(Widget* parent, std::string name, std::string caption)
     : Widget(parent, WidgetKind::kLabel, std::move(name)) {
-    MutableState().caption = std::move(caption);
+    SetCaption(std::move(caption));  // reaches the peer of a control made after showing
 }
 
 GroupBox::GroupBox(Widget* parent, std::string name, std::string caption)
     : Widget(parent, WidgetKind::kGroupBox, std::move(name)) {
-    MutableState().caption = std::move(caption);
+    SetCaption(std::move(caption));  // reaches the peer of a control made after showing
 }
 
 // ---- PageControl, TabSheet ----
@@ -269,7 +271,7 @@ void PageControl::UserChangedValue(std::int32_t value) {
 
 TabSheet::TabSheet(PageControl* parent, std::string name, std::string caption)
     : Widget(parent, WidgetKind::kTabSheet, std::move(name)) {
-    MutableState().caption = std::move(caption);
+    SetCaption(std::move(caption));
     parent->PagesChanged();
 }
 
@@ -313,6 +315,7 @@ ProgressBar::ProgressBar(Widget* parent, std::string name)
     : Widget(parent, WidgetKind::kProgressBar, std::move(name)) {
     MutableState().min = 0;
     MutableState().max = 100;
+    Changed(StateField::kRange);
 }
 
 void ProgressBar::SetMin(std::int32_t min) {

@@ -141,7 +141,9 @@ TEST_F(WidgetsTest, StateChangesReachThePeerAndWidgetsCreatedLaterGetOne) {
     EXPECT_EQ(platform::headless::UpdateCount(*form.btnGo.Peer(), StateField::kCaption),
               before + 1);
     Label late(&form.grpSettings, "lblLate", "late");
-    EXPECT_NE(late.Peer(), nullptr);
+    ASSERT_NE(late.Peer(), nullptr);
+    // Its caption, set after its peer was made, reached the peer.
+    EXPECT_EQ(platform::headless::UpdateCount(*late.Peer(), StateField::kCaption), 1);
     EXPECT_EQ(testing::FindWidget("lblLate"), &late);
 }
 
