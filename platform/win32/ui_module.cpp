@@ -1,7 +1,5 @@
 #include "platform/win32/ui_module.h"
 
-#include <commctrl.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -122,16 +120,34 @@ ActivationScope::~ActivationScope() {
 
 bool HasCommonControlsContext() { return CommonControlsContext() != INVALID_HANDLE_VALUE; }
 
-void EnsureCommonControls() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+const CommonControlsApi& EnsureCommonControls() {
+    static const CommonControlsApi api = [] {
+        CommonControlsApi loaded;
         ActivationScope scope;
-        INITCOMMONCONTROLSEX controls{};
-        controls.dwSize = sizeof controls;
-        controls.dwICC = ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES |
-                         ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES;
-        InitCommonControlsEx(&controls);
-    });
+        // Stays loaded for the life of the process: it is a system library.
+        HMODULE library = LoadLibraryW(L"comctl32.dll");
+        if (library == nullptr) return loaded;
+        auto entry = [library](const char* name) {
+            return reinterpret_cast<void*>(GetProcAddress(library, name));
+        };
+        loaded.InitCommonControlsEx =
+            reinterpret_cast<decltype(loaded.InitCommonControlsEx)>(entry("InitCommonControlsEx"));
+        loaded.SetWindowSubclass =
+            reinterpret_cast<decltype(loaded.SetWindowSubclass)>(entry("SetWindowSubclass"));
+        loaded.RemoveWindowSubclass =
+            reinterpret_cast<decltype(loaded.RemoveWindowSubclass)>(entry("RemoveWindowSubclass"));
+        loaded.DefSubclassProc =
+            reinterpret_cast<decltype(loaded.DefSubclassProc)>(entry("DefSubclassProc"));
+        if (loaded.InitCommonControlsEx != nullptr) {
+            INITCOMMONCONTROLSEX controls{};
+            controls.dwSize = sizeof controls;
+            controls.dwICC = ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES |
+                             ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES;
+            loaded.InitCommonControlsEx(&controls);
+        }
+        return loaded;
+    }();
+    return api;
 }
 
 const wchar_t* RegisterWindowClassOnce(const wchar_t* name, WNDPROC procedure, UINT style,

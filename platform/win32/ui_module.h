@@ -9,6 +9,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 namespace corvex::platform::win32 {
 
@@ -32,8 +33,20 @@ class ActivationScope {
 // True when the version 6 common controls context could be made (for tests and traces).
 bool HasCommonControlsContext();
 
-// Registers the common controls that the backend uses (once per module).
-void EnsureCommonControls();
+// The common-controls library, loaded at run time inside our activation context (so the
+// version 6 library is the one bound) rather than imported: a plug-in DLL that imports it
+// would load it under the loader lock while the host loads the plug-in, which can deadlock
+// with a display driver that is still starting.
+struct CommonControlsApi {
+    BOOL(WINAPI* InitCommonControlsEx)(const INITCOMMONCONTROLSEX*) = nullptr;
+    BOOL(WINAPI* SetWindowSubclass)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR) = nullptr;
+    BOOL(WINAPI* RemoveWindowSubclass)(HWND, SUBCLASSPROC, UINT_PTR) = nullptr;
+    LRESULT(WINAPI* DefSubclassProc)(HWND, UINT, WPARAM, LPARAM) = nullptr;
+};
+
+// Loads and initialises the common controls that the backend uses (once per module).
+// The entries are null when the library cannot be loaded.
+const CommonControlsApi& EnsureCommonControls();
 
 // Registers a window class of this module once and returns its name; the class is
 // unregistered when the module unloads. `background` may be null (the window paints).

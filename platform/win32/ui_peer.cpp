@@ -182,8 +182,9 @@ void Win32Peer::Create() {
         if (window_ == nullptr) return;
         SetPropW(window_, kPeerProperty, this);
         if (ClassFor(state_.kind) != kPanelClass && ClassFor(state_.kind) != kImageClass)
-            SetWindowSubclass(window_, SubclassProcedure, kSubclassId,
-                              reinterpret_cast<DWORD_PTR>(this));
+            if (const auto& api = EnsureCommonControls(); api.SetWindowSubclass != nullptr)
+                api.SetWindowSubclass(window_, SubclassProcedure, kSubclassId,
+                                      reinterpret_cast<DWORD_PTR>(this));
         if (state_.kind == WidgetKind::kTabSheet && parent_ != nullptr &&
             parent_->state_.kind == WidgetKind::kPageControl) {
             TCITEMW item{};

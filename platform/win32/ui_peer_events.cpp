@@ -3,6 +3,7 @@
 #include "platform/win32/ui_peer.h"
 
 #include "platform/win32/text_win32.h"
+#include "platform/win32/ui_module.h"
 #include "platform/win32/ui_names.h"
 
 #include <commctrl.h>
@@ -57,17 +58,17 @@ LRESULT CALLBACK Win32Peer::SubclassProcedure(HWND window, UINT message, WPARAM 
                                               LPARAM lparam, UINT_PTR id, DWORD_PTR data) {
     auto* peer = reinterpret_cast<Win32Peer*>(data);
     if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(window, SubclassProcedure, id);
+        EnsureCommonControls().RemoveWindowSubclass(window, SubclassProcedure, id);
         if (peer != nullptr && peer->window_ == window) peer->window_ = nullptr;
         Forget(window);
-        return DefSubclassProc(window, message, wparam, lparam);
+        return EnsureCommonControls().DefSubclassProc(window, message, wparam, lparam);
     }
     if (peer != nullptr && !peer->dying_) {
         bool handled = false;
         LRESULT result = peer->HandleControl(window, message, wparam, lparam, handled);
         if (handled) return result;
     }
-    return DefSubclassProc(window, message, wparam, lparam);
+    return EnsureCommonControls().DefSubclassProc(window, message, wparam, lparam);
 }
 
 // Notifications that native controls send to their parent (one of our containers):
@@ -299,7 +300,7 @@ LRESULT Win32Peer::HandleControl(HWND window, UINT message, WPARAM wparam, LPARA
                 const bool accepted = client_.UserChar(ch, static_cast<std::int32_t>(start));
                 handled = true;
                 if (!accepted || window_ == nullptr) return 0;
-                return DefSubclassProc(window, WM_CHAR, static_cast<WPARAM>(ch), lparam);
+                return EnsureCommonControls().DefSubclassProc(window, WM_CHAR, static_cast<WPARAM>(ch), lparam);
             }
             case WM_MOUSEWHEEL: {
                 wheel_remainder_ += GET_WHEEL_DELTA_WPARAM(wparam);
