@@ -13,7 +13,7 @@
 //   --rect T,L,B,R  --filter-case N  --rows tight|padded|padded-no-out
 //   --input FILE  --output FILE  --report FILE  --repeat N  --about
 //   --continue-after-error  --advance-state-error N  --null-buffers  --no-press-ok
-//   --timeout SECONDS  --script FILE (reserved: a dialog driver joins DialogWatcher)
+//   --timeout SECONDS  --script ACTIONS|@FILE (drives the dialog by widget name, ui_script.h)
 //
 // The report has one "key value" line per fact, each key prefixed with "runN." for run N:
 // the descriptor as parsed (pipl.*), the version resource (version.*), the result of each
@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -43,6 +44,7 @@
 #include "tools/testhost/host_session.h"
 #include "tools/testhost/options.h"
 #include "tools/testhost/report.h"
+#include "tools/testhost/ui_script.h"
 
 namespace corvex::testhost {
 namespace {
@@ -207,6 +209,14 @@ int Run(const std::vector<std::string>& args) {
         return kExitBadOptions;
     }
 
+    std::vector<ScriptAction> script;
+    try {
+        if (!options->script.empty()) script = ParseScript(LoadScriptArgument(options->script));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "testhost: %s\n", error.what());
+        return kExitBadOptions;
+    }
+
     const std::wstring path = Widen(options->plugin);
     DialogWatcher watcher(options->press_ok);
     std::vector<std::uint8_t> result = image;
@@ -232,11 +242,14 @@ int Run(const std::vector<std::string>& args) {
 
         const int dpi_before = DpiAwareness();
         HostSession session(*options, image);
+        std::optional<ScriptThread> driver;
+        if (!script.empty()) driver.emplace(script, out);
         if (options->about) {
             session.RunAbout(entry, report);
         } else {
             session.RunFilter(entry, report);
         }
+        if (driver) report.Line("script", driver->Join() ? "ok" : "failed");
         result = session.Result();
         report.Line("output.fnv1a", std::to_string(Fnv1a(result)));
 

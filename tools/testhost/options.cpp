@@ -30,7 +30,8 @@ Usage: testhost.exe --plugin FILE.8bf [options]
   --null-buffers       advanceState succeeds but leaves inData and outData null
   --no-press-ok        leave the plug-in's message boxes open
   --timeout SECONDS    end with exit code 3 after this long (default 60)
-  --script FILE        reserved for driving the plug-in's dialog by widget name
+  --script ACTIONS     drive the plug-in's dialog by widget name ("@file" reads a file;
+                       actions in tools/testhost/ui_script.h), once per run
   --help               this text
 
 Exit codes: 0 the runs completed (see the report for the plug-in's results), 1 bad options,
@@ -181,10 +182,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     if (o.plugin.empty()) {
         error = "--plugin is required";
-        return std::nullopt;
-    }
-    if (!o.script.empty()) {
-        error = "--script is not supported yet";
         return std::nullopt;
     }
     return o;

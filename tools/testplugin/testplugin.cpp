@@ -8,6 +8,7 @@
 
 #include "host/plugin_dialog.h"
 #include "platform/messages.h"
+#include "ui/about_form.h"
 
 namespace corvex::host {
 namespace {
@@ -45,6 +46,14 @@ int RunPluginDialog(const HostImage& image) {
     return kModalResultOk;
 }
 
-void ShowAboutBox() { platform::ShowErrorMessage("Corvex test plug-in"); }
+// With CORVEX_TESTPLUGIN_UI_ABOUT set, the dialog framework's About box (driven by testhost's
+// scripts); otherwise a message box.
+void ShowAboutBox() {
+    if (std::getenv("CORVEX_TESTPLUGIN_UI_ABOUT") != nullptr) {
+        ui::ShowAboutBox();
+    } else {
+        platform::ShowErrorMessage("Corvex test plug-in");
+    }
+}
 
 }  // namespace corvex::host
