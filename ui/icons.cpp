@@ -76,7 +76,7 @@ image::Bitmap24 NavigatorIcon(std::int32_t size, std::uint32_t background) {
 }
 
 // A ring open to the right, shaded from deep blue to teal, with a small bright square
-// (a pixel of an image) inside: anti-aliased by 4 x 4 supersampling.
+// (a pixel of an image) inside, on a white card: anti-aliased by 4 x 4 supersampling.
 image::Bitmap24 AboutLogo(std::int32_t size) {
     image::Bitmap24 logo(size, size);
     FillRect(logo, {0, 0, size, size}, kWhite);
@@ -105,6 +105,7 @@ image::Bitmap24 AboutLogo(std::int32_t size) {
     const std::int32_t square = std::max(2, size / 8);
     const std::int32_t left = static_cast<std::int32_t>(centre) - square / 2;
     FillRect(logo, {left, left, left + square, left + square}, 0xF08A24);
+    FrameRect(logo, {0, 0, size, size}, 0xD0D0D0);  // a white card on any face colour
     return logo;
 }
 

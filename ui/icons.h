@@ -17,7 +17,7 @@ std::int32_t IconSizeForDpi(std::int32_t dpi);
 image::Bitmap24 BeforeAfterIcon(std::int32_t size, std::uint32_t background);
 image::Bitmap24 NavigatorIcon(std::int32_t size, std::uint32_t background);
 
-// The About box logo, `size` by `size` pixels on white.
+// The About box logo, `size` by `size` pixels: a white card with a thin grey edge.
 image::Bitmap24 AboutLogo(std::int32_t size);
 
 }  // namespace corvex::ui
