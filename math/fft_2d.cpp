@@ -127,8 +127,8 @@ struct Job {
           row_plan(detail::GetFftPlan(width)),
           column_plan(detail::GetFftPlan(height)),
           threads(std::max(1, ParallelThreadCount())),
-          workspaces(std::max(detail::FftBlockFloats(row_plan->view()),
-                              detail::FftBlockFloats(column_plan->view())),
+          workspaces(std::max(detail::FftRowBlockFloats(row_plan->view()),
+                              detail::FftColumnBlockFloats(column_plan->view())),
                      threads) {}
 
     const Idx w;
@@ -149,15 +149,15 @@ void ForEachBlock(Idx blocks, const Body& body) {
 
 // Lines per block: a full batch of lanes, unless that would leave threads idle (short or
 // narrow planes), in which case fewer lanes per block and more blocks.
-Idx LinesPerBlock(const Job& job, Idx lines) {
-    const Idx full_blocks = (lines + kFftLanes - 1) / kFftLanes;
-    if (full_blocks >= job.threads) return kFftLanes;
+Idx LinesPerBlock(const Job& job, Idx lines, Idx lanes) {
+    const Idx full_blocks = (lines + lanes - 1) / lanes;
+    if (full_blocks >= job.threads) return lanes;
     return std::max<Idx>(1, (lines + job.threads - 1) / job.threads);
 }
 
 void ColumnPass(Job& job, float* re, float* im, Idx columns, bool inverse, bool mirror = false) {
     const FftPlanView& plan = job.column_plan->view();
-    const Idx per_block = LinesPerBlock(job, columns);
+    const Idx per_block = LinesPerBlock(job, columns, detail::kFftColumnLanes);
     ForEachBlock((columns + per_block - 1) / per_block, [&](Idx block) {
         Workspaces::Lease area(job.workspaces);
         const Idx x0 = block * per_block;
@@ -171,7 +171,7 @@ void ColumnPass(Job& job, float* re, float* im, Idx columns, bool inverse, bool 
 template <typename RowBlock>
 void RowPass(const Job& job, const RowBlock& row_block) {
     const Idx pairs = (job.h + 1) / 2;
-    const Idx per_block = LinesPerBlock(job, pairs);
+    const Idx per_block = LinesPerBlock(job, pairs, kFftLanes);
     ForEachBlock((pairs + per_block - 1) / per_block, [&](Idx block) {
         const Idx first_pair = block * per_block;
         row_block(first_pair, std::min(job.h, 2 * (first_pair + per_block)));

@@ -7,12 +7,14 @@
 
 namespace corvex::math::detail {
 
-// Transforms of one block use a batch of this many lanes (rows pairs or columns).
+// Transforms of one block use a batch of this many lanes (row pairs or columns); a column
+// block holds up to kFftColumnLanes columns (two batches side by side).
 inline constexpr int kFftLanes = 16;
+inline constexpr int kFftColumnLanes = 2 * kFftLanes;
 
 struct FftKernelTable {
     const char* name;
-    // Columns x0 .. x0 + count - 1 (count <= kFftLanes) of the planes (row stride w),
+    // Columns x0 .. x0 + count - 1 (count <= kFftColumnLanes) of the planes (row stride w),
     // each of length plan.n, forward or unnormalised inverse, in place. With `mirror`
     // (forward, columns up to w / 2 of a real plane's row spectra) the columns above w / 2
     // are filled from the conjugate symmetry as well.
@@ -29,9 +31,13 @@ struct FftKernelTable {
                               Idx first_pair, bool half_input, float scale, float* ws);
 };
 
-// Floats of work space one block needs (aligned to 64 bytes).
-inline Idx FftBlockFloats(const FftPlanView& plan) {
+// Floats of work space one block of rows of length plan.n, or of columns of that length,
+// needs (aligned to 64 bytes).
+inline Idx FftRowBlockFloats(const FftPlanView& plan) {
     return Idx{2} * plan.n * kFftLanes + static_cast<Idx>(FftScratchFloats(plan, kFftLanes));
+}
+inline Idx FftColumnBlockFloats(const FftPlanView& plan) {
+    return Idx{2} * plan.n * kFftColumnLanes + static_cast<Idx>(FftScratchFloats(plan, kFftLanes));
 }
 
 // The table for this processor (decided once).

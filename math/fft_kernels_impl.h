@@ -417,55 +417,83 @@ inline void ScatterRowTile(float* plane, Idx w, Idx height, Idx first_pair, int 
     }
 }
 
-// Columns x0 .. x0 + count - 1 (count <= kLanes) of both planes, transformed in place.
+// Columns x0 .. x0 + count - 1 (count <= kColumnGroups * kLanes) of both planes,
+// transformed in place, in groups of kLanes. Each row of a column block is a separate
+// cache line (or two) far from the last one: the rows are requested well ahead of their
+// use, and two groups side by side make each visit to a row fetch twice as much.
 // With `mirror` (a forward transform of a real plane's row spectra, columns 0 .. w / 2)
 // the columns above w / 2 are written too, from F[w - u, h - v] = conj F[u, v].
+inline constexpr int kColumnGroups = 2;
+
 void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, int count,
                   bool inverse, bool mirror, float* ws) {
     const Idx h = plan.n;
-    Block b = BlockIn(ws, h);
-    // Each row of a column block is a separate cache line far from the last one, so the
-    // loads are requested well ahead of their use.
+    LaneVec* base = reinterpret_cast<LaneVec*>(ws);
+    LaneVec* g_re[kColumnGroups];
+    LaneVec* g_im[kColumnGroups];
+    Idx g_count[kColumnGroups];
+    int groups = 0;
+    for (int g = 0; g < kColumnGroups; ++g) {
+        g_re[g] = base + 2 * g * h;
+        g_im[g] = base + (2 * g + 1) * h;
+        const Idx left = count - g * kLanes;
+        g_count[g] = left <= 0 ? 0 : (left < kLanes ? left : kLanes);
+        if (g_count[g] > 0) groups = g + 1;
+    }
+    LaneVec* work = base + 2 * kColumnGroups * h;
     constexpr Idx kAhead = 24;
     for (Idx y = 0; y < h; ++y) {
+        const Idx row = y * w + x0;
         if (y + kAhead < h) {
-            __builtin_prefetch(re + (y + kAhead) * w + x0);
-            __builtin_prefetch(im + (y + kAhead) * w + x0);
+            for (int g = 0; g < groups; ++g) {
+                __builtin_prefetch(re + row + kAhead * w + g * kLanes);
+                __builtin_prefetch(im + row + kAhead * w + g * kLanes);
+            }
         }
-        b.re[y] = LoadChunk(re + y * w + x0, count);
-        b.im[y] = LoadChunk(im + y * w + x0, count);
+        for (int g = 0; g < groups; ++g) {
+            g_re[g][y] = LoadChunk(re + row + g * kLanes, g_count[g]);
+            g_im[g][y] = LoadChunk(im + row + g * kLanes, g_count[g]);
+        }
     }
-    if (inverse) {
-        Transform(plan, b.im, b.re, b.work);
-    } else {
-        Transform(plan, b.re, b.im, b.work);
+    for (int g = 0; g < groups; ++g) {
+        if (inverse) {
+            Transform(plan, g_im[g], g_re[g], work);
+        } else {
+            Transform(plan, g_re[g], g_im[g], work);
+        }
     }
     for (Idx y = 0; y < h; ++y) {
-        StoreChunk(re + y * w + x0, count, b.re[y]);
-        StoreChunk(im + y * w + x0, count, b.im[y]);
+        const Idx row = y * w + x0;
+        for (int g = 0; g < groups; ++g) {
+            StoreChunk(re + row + g * kLanes, g_count[g], g_re[g][y]);
+            StoreChunk(im + row + g * kLanes, g_count[g], g_im[g][y]);
+        }
     }
     if (!mirror) return;
-    // Columns u in [first, last] have a mirror column w - u above w / 2.
-    const Idx first = x0 > 1 ? x0 : 1;
-    const Idx last = x0 + count - 1 < (w - 1) / 2 ? x0 + count - 1 : (w - 1) / 2;
-    if (first > last) return;
-    const bool whole = first == x0 && last == x0 + kLanes - 1;
-    for (Idx y = 0; y < h; ++y) {
-        const Idx my = y == 0 ? 0 : h - y;
-        float* mr = re + my * w;
-        float* mi = im + my * w;
-        if (my > kAhead) {
-            __builtin_prefetch(mr - kAhead * w + w - x0 - (kLanes - 1), 1);
-            __builtin_prefetch(mi - kAhead * w + w - x0 - (kLanes - 1), 1);
-        }
-        if (whole) {
-            // Columns w - x0 - 15 .. w - x0 take the lanes in reverse order.
-            StoreUnaligned(mr + w - x0 - (kLanes - 1), Reverse(b.re[y]));
-            StoreUnaligned(mi + w - x0 - (kLanes - 1), -Reverse(b.im[y]));
-        } else {
-            for (Idx u = first; u <= last; ++u) {
-                mr[w - u] = b.re[y][u - x0];
-                mi[w - u] = -b.im[y][u - x0];
+    for (int g = 0; g < groups; ++g) {
+        // Columns u in [first, last] have a mirror column w - u above w / 2.
+        const Idx gx = x0 + g * kLanes;
+        const Idx first = gx > 1 ? gx : 1;
+        const Idx last = gx + g_count[g] - 1 < (w - 1) / 2 ? gx + g_count[g] - 1 : (w - 1) / 2;
+        if (first > last) continue;
+        const bool whole = first == gx && last == gx + kLanes - 1;
+        for (Idx y = 0; y < h; ++y) {
+            const Idx my = y == 0 ? 0 : h - y;
+            float* mr = re + my * w;
+            float* mi = im + my * w;
+            if (my > kAhead) {
+                __builtin_prefetch(mr - kAhead * w + w - gx - (kLanes - 1), 1);
+                __builtin_prefetch(mi - kAhead * w + w - gx - (kLanes - 1), 1);
+            }
+            if (whole) {
+                // Columns w - gx - 15 .. w - gx take the lanes in reverse order.
+                StoreUnaligned(mr + w - gx - (kLanes - 1), Reverse(g_re[g][y]));
+                StoreUnaligned(mi + w - gx - (kLanes - 1), -Reverse(g_im[g][y]));
+            } else {
+                for (Idx u = first; u <= last; ++u) {
+                    mr[w - u] = g_re[g][y][u - gx];
+                    mi[w - u] = -g_im[g][y][u - gx];
+                }
             }
         }
     }
