@@ -85,17 +85,21 @@ void TfrmDCTDenoise::CreateControls() {
     trkChromaSigma.OnChange = [this](ui::Widget&) {
         edtChromaSigma.SetFloatValue(trkChromaSigma.Position());
     };
-    // The track bar limits the value to its range; the edit keeps what was typed.
-    edtSigma.OnUpdated = [this](ui::Widget&) {
-        trkLumaSigma.SetPosition(static_cast<std::int32_t>(std::nearbyint(edtSigma.FloatValue())));
-    };
-    edtChromaSigma.OnUpdated = [this](ui::Widget&) {
-        trkChromaSigma.SetPosition(
-            static_cast<std::int32_t>(std::nearbyint(edtChromaSigma.FloatValue())));
-    };
+    edtSigma.OnUpdated = [this](ui::Widget&) { EditUpdated(edtSigma, trkLumaSigma); };
+    edtChromaSigma.OnUpdated = [this](ui::Widget&) { EditUpdated(edtChromaSigma, trkChromaSigma); };
     btnPreview.OnClick = [this](ui::Widget&) { StartJob(true); };
     btnOK.OnClick = [this](ui::Widget&) { StartJob(false); };
     btnCancel.OnClick = [this](ui::Widget&) { SetModalResult(ui::kModalResultCancel); };
+}
+
+void TfrmDCTDenoise::EditUpdated(ui::TNumEdit& edit, ui::TrackBar& track) {
+    // The slider takes the nearest position it has (0 to 100), and its change event writes
+    // that position into the edit; the edit then gets the committed value back, because a
+    // job uses the edit's value (up to 255) while the slider and the saved setting stop at
+    // 100.
+    const double value = edit.FloatValue();
+    track.SetPosition(static_cast<std::int32_t>(std::nearbyint(value)));
+    edit.SetFloatValue(value);
 }
 
 host::HostImage TfrmDCTDenoise::HostImage() const {

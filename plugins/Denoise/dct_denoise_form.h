@@ -74,6 +74,7 @@ class TfrmDCTDenoise : public ui::Form {
     void CreateControls();
     void FormShow();
     void FormCloseQuery();
+    void EditUpdated(ui::TNumEdit& edit, ui::TrackBar& track);
     void LoadSettings();
     void SaveSettings();
     // Starts the preview job (on the preview window's section) or the whole-image job.
