@@ -72,6 +72,15 @@ BOOL CALLBACK ConsiderChild(HWND window, LPARAM data) {
 
 HWND FindWidget(const std::string& name) {
     Search search;
+    const std::size_t dot = name.find('.');
+    if (dot != std::string::npos) {
+        // "frmAbout.btnOK": the control inside that form only.
+        HWND form = FindWidget(name.substr(0, dot));
+        if (form == nullptr) return nullptr;
+        search.name = Widen(name.substr(dot + 1));
+        EnumChildWindows(form, ConsiderChild, reinterpret_cast<LPARAM>(&search));
+        return search.visible != nullptr ? search.visible : search.hidden;
+    }
     search.name = Widen(name);
     EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&search));
     for (HWND top : search.tops) Consider(top, search);

@@ -25,7 +25,8 @@ std::string WidgetName(HWND window);
 bool HasWidgetName(HWND window);
 
 // The window of this process tagged `name`: top-level windows first, then their children.
-// A visible match is preferred over a hidden one. Null when there is none.
+// A visible match is preferred over a hidden one. "frmAbout.btnOK" looks for btnOK inside
+// the form frmAbout only (widget names never contain a dot). Null when there is none.
 HWND FindWidget(const std::string& name);
 
 }  // namespace corvex::platform::win32

@@ -74,7 +74,8 @@ class DemoFormTest : public ::testing::Test {
 };
 
 // Every widget kind, found by name and used as a person would; the coupled track bar and
-// numeric edit follow each other through their events.
+// numeric edit follow each other through their events; the preview window, its navigator
+// and the About box open beside the dialog.
 TEST_F(DemoFormTest, EveryWidgetKindIsDrivenByName) {
     const ProgramRun run = Demo(R"(wait-visible frmDemo
 wait-visible frmPreview
@@ -101,6 +102,7 @@ wait-text lblSize "size: large"
 wait-value btnLarge 1
 wait-value btnSmall 0
 drag imgPreview 300 300 200 250
+wait-text lblAbout "Section 11,11"
 down btnBefore 5 5
 pause 300
 mark before
@@ -109,10 +111,22 @@ up btnBefore 5 5
 pause 300
 mark changed
 pause 1000
+click btnNavigator
+wait-visible frmNavigator
+pause 300
+mark navigator
+pause 1000
 read frmDemo
 read frmPreview
 read pgcPages
-click btnOK
+click btnAbout
+wait-visible frmAbout
+pause 300
+mark about
+pause 1000
+click frmAbout.btnOK
+wait-hidden frmAbout
+click frmDemo.btnOK
 )",
                          "widgets-");
     EXPECT_EQ(run.exit_code, 0) << run.output;
@@ -182,6 +196,26 @@ click btnOK
     EXPECT_NE(ReadLine(run, "pgsJob").find("value=100"), std::string::npos) << run.output;
     EXPECT_NE(ReadLine(run, "frmStatus").find("text=\"Status\""), std::string::npos);
     EXPECT_NE(ReadLine(run, "btnRun").find("enabled=0"), std::string::npos) << run.output;
+}
+
+// testhost.exe calls the About selector of the test plug-in twice, unloading the DLL in
+// between: the framework's About box opens each time, and nothing of ours stays behind.
+TEST_F(DemoFormTest, AboutBoxFromTheHostsAboutSelector) {
+    const fs::path testhost = WineUiSession::Win64Dir() / "tools/testhost/testhost.exe";
+    const fs::path plugin = WineUiSession::Win64Dir() / "tools/testplugin/testplugin.8bf";
+    if (!fs::exists(testhost) || !fs::exists(plugin)) GTEST_SKIP() << "testhost.exe not built";
+    const ProgramRun run = WineUiSession::Wine(
+        {WineUiSession::WindowsPath(testhost), "--plugin", WineUiSession::WindowsPath(plugin),
+         "--about", "--repeat", "2", "--timeout", "90", "--script",
+         "wait-visible frmAbout; pause 300; mark about; pause 1000; "
+         "expect frmAbout.lblProcessor 64-bit; click frmAbout.btnOK; wait-hidden frmAbout"},
+        "testhost-", std::chrono::seconds(120), {{"CORVEX_TESTPLUGIN_UI_ABOUT", "1"}});
+    EXPECT_FALSE(run.timed_out) << run.output;
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    for (const char* line : {"run1.script ok", "run2.script ok", "run1.selector.about 0",
+                             "run1.message.count 0", "run1.dpi_awareness_changed 0",
+                             "run1.unloaded 1", "run1.classes_left -", "run2.classes_left -"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 
 // A script that cannot go on reports why, closes the dialog and ends the program instead

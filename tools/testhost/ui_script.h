@@ -4,6 +4,9 @@
 // One action per line (or separated by ';' on the command line); '#' starts a comment;
 // an argument with spaces is written in double quotes. Times are in milliseconds.
 //
+// NAME is a widget name ("btnOK"), or FORM.NAME ("frmAbout.btnOK") when several forms
+// have a control of that name.
+//
 //   wait-visible NAME [MS]      until the window NAME is visible (default 10000 ms)
 //   wait-hidden NAME [MS]       until it is hidden or gone
 //   wait-text NAME TEXT [MS]    until its caption or text equals TEXT

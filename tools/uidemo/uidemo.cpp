@@ -1,6 +1,6 @@
-// uidemo.exe: a dialog with every widget kind of the dialog framework, a status window
-// fed by a worker thread through posted messages, and a preview window showing a real
-// image. Used to look at the Win32 backend under Wine and to drive it with testhost's
+// uidemo.exe: a dialog with every widget kind of the dialog framework, the framework's
+// status window fed by a worker thread through posted messages, its preview window (with
+// the navigator) showing a real image, and its About box. Used to look at the Win32 backend under Wine and to drive it with testhost's
 // scripts:
 //
 //   uidemo.exe [--image picture.ppm] [--script "ACTIONS" | --script @file]
@@ -20,8 +20,12 @@
 
 #include "image/bitmap24.h"
 #include "tools/testhost/ui_script.h"
+#include "ui/about_form.h"
 #include "ui/form.h"
+#include "ui/message_numbers.h"
 #include "ui/num_edit.h"
+#include "ui/preview_form.h"
+#include "ui/status_form.h"
 #include "ui/widgets.h"
 
 namespace corvex::uidemo {
@@ -31,7 +35,6 @@ using image::Bitmap24;
 
 constexpr std::uint32_t kMsgProgress = 0x8047;
 constexpr std::uint32_t kMsgDone = 0x8045;
-constexpr std::uint32_t kMsgPlacePreview = 0x805C;
 
 // Reads a binary PPM (P6, maximum 255); nullopt when the file is not one.
 std::optional<Bitmap24> ReadPpm(const std::string& path) {
@@ -94,109 +97,6 @@ Bitmap24 Resample(const Bitmap24& source, int left, int top, int width, int heig
     return out;
 }
 
-// Icons of our own, 16 by 16 on the preview's dark grey.
-Bitmap24 BeforeAfterIcon() {
-    Bitmap24 icon(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const bool border = x == 1 || x == 14 || y == 1 || y == 14;
-            const bool inside = x > 1 && x < 14 && y > 1 && y < 14;
-            std::uint8_t v = 64;
-            if (border) v = 230;
-            else if (inside) v = x < 8 ? 120 : 200;
-            icon.SetPixel(x, y, v, v, x >= 8 && inside ? 140 : v);
-        }
-    return icon;
-}
-
-Bitmap24 NavigatorIcon() {
-    Bitmap24 icon(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const bool outer = (x == 1 || x == 14) && y >= 3 && y <= 12;
-            const bool outer_h = (y == 3 || y == 12) && x >= 1 && x <= 14;
-            const bool frame = ((x == 5 || x == 10) && y >= 5 && y <= 9) ||
-                               ((y == 5 || y == 9) && x >= 5 && x <= 10);
-            if (frame) icon.SetPixel(x, y, 230, 40, 40);
-            else if (outer || outer_h) icon.SetPixel(x, y, 230, 230, 230);
-            else icon.SetPixel(x, y, 64, 64, 64);
-        }
-    return icon;
-}
-
-class DemoStatus : public ui::Form {
-  public:
-    explicit DemoStatus(ui::Form* owner) : Form(owner, "frmStatus", "Status") {
-        SetStyle(ui::FormStyle::kToolWindow);
-        SetClientSize(260, 52);
-        lblStatus.SetBounds(8, 6, 244, 16);
-        pgsProgress.SetBounds(8, 26, 244, 18);
-        OnHide = [this](ui::Form&) {
-            lblStatus.SetCaption("Idle");
-            pgsProgress.SetPosition(0);
-        };
-    }
-    ui::Label lblStatus{this, "lblStatus", "Idle"};
-    ui::ProgressBar pgsProgress{this, "pgsProgress"};
-};
-
-class DemoPreview : public ui::Form {
-  public:
-    DemoPreview(ui::Form* owner, Bitmap24 original)
-        : Form(owner, "frmPreview", "Preview"), original_(std::move(original)) {
-        SetStyle(ui::FormStyle::kFixedFrame);
-        SetClientSize(500, 529);
-        SetColour(0x404040);
-        imgPreview.SetBounds(0, 0, 500, 500);
-        btnBefore.SetBounds(4, 503, 24, 24);
-        btnBefore.SetFlat(true);
-        btnBefore.SetGlyph(BeforeAfterIcon());
-        btnBefore.SetHint("Click and hold to show original image");
-        btnNavigator.SetBounds(32, 503, 24, 24);
-        btnNavigator.SetFlat(true);
-        btnNavigator.SetGlyph(NavigatorIcon());
-        btnNavigator.SetHint("Show navigator");
-        imgPreview.OnMouseDown = [this](ui::Widget&, const ui::MouseArgs& m) { mx_ = m.x; my_ = m.y; };
-        imgPreview.OnMouseMove = [this](ui::Widget&, const ui::MouseArgs& m) {
-            if (!m.left_held) return;
-            left_ = std::clamp(left_ + mx_ - m.x, 0, std::max(0, original_.Width() - 500));
-            top_ = std::clamp(top_ + my_ - m.y, 0, std::max(0, original_.Height() - 500));
-            mx_ = m.x;
-            my_ = m.y;
-            ShowSection(false);
-        };
-        btnBefore.OnMouseDown = [this](ui::Widget&, const ui::MouseArgs&) { ShowSection(true); };
-        btnBefore.OnMouseUp = [this](ui::Widget&, const ui::MouseArgs&) { ShowSection(false); };
-        ShowSection(false);
-    }
-
-    // The processed look of the demo: a warmer, brighter copy of the section.
-    void ShowSection(bool before) {
-        const int w = std::min(500, original_.Width());
-        const int h = std::min(500, original_.Height());
-        Bitmap24 section(500, 500);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t* p = original_.ScanLine(top_ + y) + 3 * (left_ + x);
-                if (before) {
-                    section.SetPixel(x, y, p[2], p[1], p[0]);
-                } else {
-                    section.SetPixel(x, y, static_cast<std::uint8_t>(std::min(255, p[2] + 30)),
-                                     static_cast<std::uint8_t>(std::min(255, p[1] + 15)), p[0]);
-                }
-            }
-        imgPreview.SetPicture(std::move(section));
-    }
-
-    ui::Image imgPreview{this, "imgPreview"};
-    ui::SpeedButton btnBefore{this, "btnBefore"};
-    ui::SpeedButton btnNavigator{this, "btnNavigator"};
-
-  private:
-    Bitmap24 original_;
-    int left_ = 0, top_ = 0, mx_ = 0, my_ = 0;
-};
-
 class TfrmDemo : public ui::Form {
   public:
     explicit TfrmDemo(Bitmap24 picture) : Form(nullptr, "frmDemo", "Corvex Widgets") {
@@ -234,6 +134,7 @@ class TfrmDemo : public ui::Form {
 
         pgsJob.SetBounds(8, 318, 404, 18);
         btnRun.SetBounds(8, 352, 90, 28);
+        btnAbout.SetBounds(104, 352, 90, 28);
         btnOK.SetBounds(226, 352, 90, 28);
         btnOK.SetModalResult(ui::kModalResultOk);
         btnOK.SetDefault(true);
@@ -250,13 +151,15 @@ class TfrmDemo : public ui::Form {
         btnSmall.OnClick = [this](ui::Widget&) { lblSize.SetCaption("size: small"); };
         btnLarge.OnClick = [this](ui::Widget&) { lblSize.SetCaption("size: large"); };
         btnRun.OnClick = [this](ui::Widget&) { StartJob(); };
+        btnAbout.OnClick = [](ui::Widget&) { ui::ShowAboutBox(); };
 
-        status_ = std::make_unique<DemoStatus>(this);
-        preview_ = std::make_unique<DemoPreview>(this, std::move(picture));
+        status_ = std::make_unique<ui::TfrmStatus>(this);
+        preview_ = std::make_unique<ui::TfrmPreview>(this);
+        preview_->OriginalBitmap = std::move(picture);
 
         OnMessage(kMsgProgress, [this](const ui::Message& m) {
-            status_->pgsProgress.SetPosition(m.WParamInt());
-            status_->lblStatus.SetCaption("Working... " + std::to_string(m.WParamInt()) + " %");
+            status_->SetProgress(m.WParamInt());
+            status_->SetProgressString("Working... " + std::to_string(m.WParamInt()) + " %");
             pgsJob.SetPosition(m.WParamInt());
         });
         OnMessage(kMsgDone, [this](const ui::Message&) {
@@ -266,13 +169,18 @@ class TfrmDemo : public ui::Form {
             btnOK.SetEnabled(true);
             lblAbout.SetCaption("Job done.");
         });
-        OnMessage(kMsgPlacePreview, [this](const ui::Message&) {
-            preview_->SetBounds(Left() + Width(), Top(), preview_->Width(), preview_->Height());
+        OnMessage(ui::kMsgPlacePreview,
+                  [this](const ui::Message&) { ui::PlacePreviewWindow(*this, *preview_); });
+        // Dragging in the preview or the navigator changes the section: show where.
+        OnMessage(ui::kMsgSectionChanged, [this](const ui::Message&) {
+            const ui::Rect& section = preview_->FImageSection;
+            lblAbout.SetCaption("Section " + std::to_string(section.Left) + "," +
+                                std::to_string(section.Top));
         });
         OnShow = [this](ui::Form&) {
             edtAmount.SetFloatValue(trkAmount.Position());
             preview_->Show();
-            Post(kMsgPlacePreview);
+            Post(ui::kMsgPlacePreview);
         };
         OnClose = [this](ui::Form&, ui::CloseAction&) {
             if (worker_.joinable()) worker_.join();
@@ -287,9 +195,7 @@ class TfrmDemo : public ui::Form {
     void StartJob() {
         btnRun.SetEnabled(false);
         btnOK.SetEnabled(false);
-        status_->SetBounds(Left() + 20, Top() + Height() + 4, status_->Width(), status_->Height());
-        status_->lblStatus.SetCaption("Working...");
-        status_->Show();
+        ui::PlaceStatusWindow(*this, *status_, "Working...");
         const int steps = 20 + trkAmount.Position();
         worker_ = std::thread([steps] {
             for (int i = 1; i <= steps; ++i) {
@@ -318,12 +224,13 @@ class TfrmDemo : public ui::Form {
     ui::Label lblSize{this, "lblSize", "size: small"};
     ui::ProgressBar pgsJob{this, "pgsJob"};
     ui::Button btnRun{this, "btnRun", "Run"};
+    ui::Button btnAbout{this, "btnAbout", "About..."};
     ui::Button btnOK{this, "btnOK", "OK"};
     ui::Button btnCancel{this, "btnCancel", "Cancel"};
 
   private:
-    std::unique_ptr<DemoStatus> status_;
-    std::unique_ptr<DemoPreview> preview_;
+    std::unique_ptr<ui::TfrmStatus> status_;
+    std::unique_ptr<ui::TfrmPreview> preview_;
     std::thread worker_;
 };
 
