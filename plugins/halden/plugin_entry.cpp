@@ -1,0 +1,17 @@
+// The Simple Deconvolution plug-in's side of the shared entry point: its dialog and the
+// About box.
+#include "host/plugin_dialog.h"
+#include "plugins/halden/sd_deconvolution_form.h"
+#include "ui/about_form.h"
+
+namespace corvex::host {
+
+int RunPluginDialog(const HostImage& image) {
+    halden::TfrmSDDeconvolution dialog;
+    dialog.SetHostImage(image);
+    return dialog.ShowModal() == ui::kModalResultOk ? kModalResultOk : kModalResultCancel;
+}
+
+void ShowAboutBox() { ui::ShowAboutBox(); }
+
+}  // namespace corvex::host

@@ -1,0 +1,114 @@
+// TfrmSDDeconvolution: the settings dialog of the Simple Deconvolution filter.
+//
+// The user picks a method, a blur kernel shape and size, iterations, strength, linear-light
+// processing and halo suppression. Preview runs the engine on the 500 x 500 section shown in
+// the preview window; OK runs it on the whole image, which the worker writes into the host's
+// output buffer, then saves the settings and closes with OK. Progress goes to the status
+// window. Settings of the last successful OK live in section "SimpleDeconvolution".
+//
+// States: idle (no worker, controls enabled by the method rule) and running (one worker,
+// OK, Preview and everything inside the three groups disabled, Cancel enabled). A run that
+// fails shows an error and returns to idle; closing while running stops the worker and waits
+// for its thread before the windows go.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "host/host_image.h"
+#include "plugins/halden/sd_deconvolution_thread.h"
+#include "ui/form.h"
+#include "ui/num_edit.h"
+#include "ui/preview_form.h"
+#include "ui/rect.h"
+#include "ui/status_form.h"
+#include "ui/widgets.h"
+
+namespace corvex::halden {
+
+// Section and keys of the settings file.
+inline constexpr char kSettingsSection[] = "SimpleDeconvolution";
+
+class TfrmSDDeconvolution : public ui::Form {
+  public:
+    TfrmSDDeconvolution();  // FormCreate
+    ~TfrmSDDeconvolution() override;
+
+    // The host image; filled in by the plug-in entry before ShowModal.
+    void* inData = nullptr;
+    void* outData = nullptr;
+    std::int32_t BPP = 0;
+    std::int32_t PS_Width = 0;
+    std::int32_t PS_Height = 0;
+    std::int32_t Stride = 0;
+    std::int32_t OutStride = 0;  // output row stride in bytes; 0: the same as Stride
+    bool ColorImage = false;
+    void SetHostImage(const host::HostImage& image);
+
+    ui::GroupBox grpDeconvolutionMethod{this, "grpDeconvolutionMethod", "Deconvolution Type"};
+    ui::ComboBox cmbDeconvolutionMethod{&grpDeconvolutionMethod, "cmbDeconvolutionMethod"};
+
+    ui::GroupBox grpPSFType{this, "grpPSFType", "Blur Kernel Settings"};
+    ui::ComboBox cmbPSFType{&grpPSFType, "cmbPSFType"};
+    ui::Image imgPSF{&grpPSFType, "imgPSF"};
+    ui::Label lblPSFWidth{&grpPSFType, "lblPSFWidth", "Blur kernel size"};
+    ui::TrackBar trkPSFCurveWidth{&grpPSFType, "trkPSFCurveWidth"};
+    ui::TNumEdit edtPSFCurveWidth{&grpPSFType, "edtPSFCurveWidth"};
+
+    ui::GroupBox grpDeconvolutionSettings{this, "grpDeconvolutionSettings",
+                                          "Deconvolution Settings"};
+    ui::Label lblIterations{&grpDeconvolutionSettings, "lblIterations", "Iterations"};
+    ui::TrackBar trkIterations{&grpDeconvolutionSettings, "trkIterations"};
+    ui::TNumEdit edtIterations{&grpDeconvolutionSettings, "edtIterations"};
+    ui::Label lblDeconvolutionStrength{&grpDeconvolutionSettings, "lblDeconvolutionStrength",
+                                       "Deconvolution strength"};
+    ui::TrackBar trkDeconvolutionStrength{&grpDeconvolutionSettings, "trkDeconvolutionStrength"};
+    ui::TNumEdit edtDeconvolutionStrength{&grpDeconvolutionSettings, "edtDeconvolutionStrength"};
+    ui::CheckBox chkLinearColorSpace{&grpDeconvolutionSettings, "chkLinearColorSpace",
+                                     "Convert to linear pixel values"};
+    ui::CheckBox chkAggressive{&grpDeconvolutionSettings, "chkAggressive", "Aggressive"};
+    ui::CheckBox chkSuppressHalos{&grpDeconvolutionSettings, "chkSuppressHalos",
+                                  "Suppress halos"};
+
+    ui::Button btnPreview{this, "btnPreview", "Preview"};
+    ui::Button btnOK{this, "btnOK", "OK"};
+    ui::Button btnCancel{this, "btnCancel", "Cancel"};
+
+    std::unique_ptr<ui::TfrmPreview> FPreview;
+    std::unique_ptr<ui::TfrmStatus> FStatus;
+    // The worker of the current run, or none. Declared after the windows it reports to, so
+    // it ends before they are freed.
+    std::unique_ptr<TSDDeconvolutionThread> FDeconvolutionThread;
+    ui::Rect FImageSection;  // the preview section of the last preview run
+    std::int32_t FIterationCount = 0;
+
+  private:
+    void LayoutControls();
+    void InstallHandlers();
+    void FormShow();
+    void FormCloseQuery();
+
+    void UpdateKernelPreview();
+    void UpdateMethodControls();
+    void EnableControls(bool enable);
+    void LoadSettings();
+    void SaveSettings();
+
+    void StartRun(bool preview);
+    void IterationDone();
+    void PreviewDone();
+    void FullRunDone();
+    void RunFailed();
+    // Shows the idle state again: status window hidden, controls enabled.
+    void BackToIdle();
+
+    host::HostImage HostImage() const;
+
+    // Size of the whole image: the full run and the output rectangle.
+    std::int32_t image_width_ = 0;
+    std::int32_t image_height_ = 0;
+    // Set once closing has begun: the worker's late reports are no longer handled.
+    bool closing_ = false;
+};
+
+}  // namespace corvex::halden
