@@ -1,7 +1,6 @@
 #include "math/blur_separable.h"
 
 #include <cstring>
-#include <vector>
 
 namespace corvex::math {
 
@@ -12,11 +11,37 @@ detail::ConvolveTaps MakeConvolveTaps(const BlurKernel& kernel) {
     return taps;
 }
 
-float* SeparableBlur::RingBuffer(std::int32_t width) {
-    thread_local std::vector<float> ring;
-    const std::size_t needed = static_cast<std::size_t>(kKernelTaps + 1) * width;
-    if (ring.size() < needed) ring.resize(needed);
-    return ring.data();
+SeparableBlur::SeparableBlur(const BlurKernel& kernel, std::int32_t width)
+    : taps_(MakeConvolveTaps(kernel)) {
+    // One ring for every thread that can work on a pass at once.
+    const int threads = ParallelThreadCount();
+    std::vector<float*> rings;
+    for (int i = 0; i < threads; ++i) rings.push_back(AcquireRing(width));
+    for (float* ring : rings) ReleaseRing(ring);
+}
+
+float* SeparableBlur::AcquireRing(std::int32_t width) const {
+    const std::size_t needed =
+        static_cast<std::size_t>(kKernelTaps + 1) * static_cast<std::size_t>(width > 0 ? width : 1);
+    std::lock_guard lock(rings_mutex_);
+    if (needed > ring_floats_) {
+        // Only between Apply calls can no ring be in use; older rings are simply dropped
+        // from the free list and stay owned until the object ends.
+        free_rings_.clear();
+        ring_floats_ = needed;
+    }
+    if (free_rings_.empty()) {
+        rings_.push_back(std::make_unique<float[]>(ring_floats_));
+        return rings_.back().get();
+    }
+    float* ring = free_rings_.back();
+    free_rings_.pop_back();
+    return ring;
+}
+
+void SeparableBlur::ReleaseRing(float* ring) const {
+    std::lock_guard lock(rings_mutex_);
+    free_rings_.push_back(ring);
 }
 
 void SeparableBlur::Apply(const float* src, float* dst, std::int32_t width,

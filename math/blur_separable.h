@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <type_traits>
+#include <vector>
 
 #include "math/blur_kernel.h"
 #include "math/convolve_pass.h"
@@ -24,10 +27,13 @@ namespace corvex::math {
 // The taps of `kernel` and the inverse of its sum (1 / sum in double, rounded to float).
 detail::ConvolveTaps MakeConvolveTaps(const BlurKernel& kernel);
 
+// One Apply at a time per object: the object owns the row rings its tasks work in, made
+// for `width` up front so that the passes of an iterative method allocate nothing.
 class SeparableBlur {
   public:
-    // The kernel must be Usable().
-    explicit SeparableBlur(const BlurKernel& kernel) : taps_(MakeConvolveTaps(kernel)) {}
+    // The kernel must be Usable(). `width` is the plane width the rings are made for (a
+    // wider plane later makes new ones).
+    SeparableBlur(const BlurKernel& kernel, std::int32_t width);
 
     // Blurs the width x height plane `src` (rows without padding). For every output row the
     // sink is called as sink(row, blurred) with the `width` blurred samples of that row;
@@ -40,15 +46,20 @@ class SeparableBlur {
     void Apply(const float* src, float* dst, std::int32_t width, std::int32_t height) const;
 
   private:
-    // Rows blurred horizontally and waiting for the vertical sum, plus one output row: a
-    // buffer per thread, kept between calls so that iterations allocate nothing.
-    static float* RingBuffer(std::int32_t width);
+    // Rows blurred horizontally and waiting for the vertical sum, plus one output row, for
+    // one task at a time: taken at the start of a block and given back at its end.
+    float* AcquireRing(std::int32_t width) const;
+    void ReleaseRing(float* ring) const;
 
     template <class Sink>
     void Block(const float* src, std::int32_t width, std::int32_t height, std::int64_t begin,
                std::int64_t end, Sink& sink) const;
 
     detail::ConvolveTaps taps_;
+    mutable std::mutex rings_mutex_;
+    mutable std::size_t ring_floats_ = 0;
+    mutable std::vector<std::unique_ptr<float[]>> rings_;
+    mutable std::vector<float*> free_rings_;
 };
 
 template <class Sink>
@@ -73,7 +84,13 @@ template <class Sink>
 void SeparableBlur::Block(const float* src, std::int32_t width, std::int32_t height,
                           std::int64_t begin, std::int64_t end, Sink& sink) const {
     const std::size_t stride = static_cast<std::size_t>(width);
-    float* ring = RingBuffer(width);
+    float* ring = AcquireRing(width);
+    // Gives the ring back however the block ends (a sink may throw).
+    struct Return {
+        const SeparableBlur* self;
+        float* ring;
+        ~Return() { self->ReleaseRing(ring); }
+    } give_back{this, ring};
     float* blurred = ring + kKernelTaps * stride;
     // Source row r lives in slot r mod 25 while rows r - 12 .. r + 12 are being produced.
     auto slot = [ring, stride](std::int64_t row) {

@@ -168,7 +168,7 @@ SDRunResult Run::Execute() {
             math::BuildKernel(settings_.PSFType, settings_.PSFCurveWidth);
         // A kernel that cannot be normalised would divide by zero: the input stands.
         if (!kernel.Usable()) return Output(observed_);
-        blur_.emplace(kernel);
+        blur_.emplace(kernel, width_);
 
         switch (settings_.DeconvolutionType) {
             case TSDDeconvolutionType::Lucy_Richardson:

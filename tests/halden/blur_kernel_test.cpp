@@ -36,7 +36,7 @@ lit::Plane RandomPlane(std::int32_t w, std::int32_t h, unsigned seed) {
 
 lit::Plane FastBlur(const BlurKernel& kernel, const lit::Plane& src) {
     lit::Plane dst(src.width, src.height);
-    SeparableBlur(kernel).Apply(src.v.data(), dst.v.data(), src.width, src.height);
+    SeparableBlur(kernel, src.width).Apply(src.v.data(), dst.v.data(), src.width, src.height);
     return dst;
 }
 
@@ -147,6 +147,21 @@ TEST(SeparableBlurTest, FastPassesMatchTheLiteralBlur) {
         }
     }
     detail::UseConvolveInstructionSet(nullptr);
+}
+
+// One object reused over planes of growing and shrinking width (its row rings are made for
+// the first width and must grow).
+TEST(SeparableBlurTest, ReusedObjectFollowsThePlaneWidth) {
+    const BlurKernel kernel = BuildKernel(TPSFType::PSF_GAUSSIAN, 1.7f);
+    const SeparableBlur blur(kernel, 8);
+    unsigned seed = 40;
+    for (auto [w, h] : {std::pair{8, 90}, std::pair{333, 150}, std::pair{20, 70}}) {
+        const lit::Plane src = RandomPlane(w, h, seed++);
+        lit::Plane expected(w, h), out(w, h);
+        lit::Blur(ToLiteral(kernel), src, expected);
+        blur.Apply(src.v.data(), out.v.data(), w, h);
+        EXPECT_LE(MaxDiff(out, expected), 1e-6f) << w << "x" << h;
+    }
 }
 
 TEST(SeparableBlurTest, SingleRowAndColumnCallsMatchTheLiteralOnes) {
