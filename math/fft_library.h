@@ -4,7 +4,8 @@
 // The library is looked for at <common program files>/Corvex PS/CXMath64.dll on Windows
 // and at /usr/local/lib/Corvex PS/libCXMath64.so elsewhere. It exports four functions by
 // these exact names; only the pair working on separate real and imaginary planes is ever
-// called. The switch is key "UseFastFFTLibrary" of section "Advanced" in
+// called. (ELF tools read "@@" in a name as a symbol version, so a library for POSIX has
+// to be made with care to carry these names; without it the built-in path runs.) The switch is key "UseFastFFTLibrary" of section "Advanced" in
 // <roaming application data>/Corvex PS/CorvexWindows.ini, default on.
 #pragma once
 

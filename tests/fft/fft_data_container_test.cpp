@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <thread>
 
 #include "platform/messages.h"
 #include "tests/fft/direct_dft.h"
@@ -91,6 +92,31 @@ TEST(TFFTDataContainer, RealInputInterfaceMatchesTheComplexPath) {
     EXPECT_EQ(half.InverseRealFFT(), 0);
     for (int i = 0; i < w * h; ++i) {
         ASSERT_NEAR(half.ImageDataPtr()[i], full.ImageDataPtr()[i], 1e-6f);
+    }
+}
+
+// Containers on different threads at once (each new size builds and caches its tables
+// while the other thread uses the cache) give the same numbers as one at a time.
+TEST(TFFTDataContainer, ContainersOnSeveralThreadsAtOnce) {
+    const int sizes[][2] = {{64, 30}, {97, 61}, {30, 4801}, {1013, 7}};
+    std::vector<std::vector<float>> alone;
+    auto run = [&](int w, int h) {
+        TFFTDataContainer fft(w, h, true);
+        FillRandom(fft, static_cast<unsigned>(w * h));
+        fft.ForwardFFT();
+        std::vector<float> out(fft.ComplexDataPtr(), fft.ComplexDataPtr() + fft.SampleCount());
+        fft.InverseFFT();
+        out.insert(out.end(), fft.ImageDataPtr(), fft.ImageDataPtr() + fft.SampleCount());
+        return out;
+    };
+    std::vector<std::vector<float>> together(std::size(sizes));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        threads.emplace_back([&, i] { together[i] = run(sizes[i][0], sizes[i][1]); });
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        EXPECT_EQ(together[i], run(sizes[i][0], sizes[i][1])) << i;
     }
 }
 
