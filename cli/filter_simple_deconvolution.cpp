@@ -58,7 +58,9 @@ class ProgressSink final : public corvex::JobSink {
 
 bool Finished(SDRunResult result) {
     if (result == SDRunResult::kFailed) {
-        throw std::runtime_error("simple deconvolution failed (not enough memory for its planes?)");
+        throw std::runtime_error(
+            "simple deconvolution failed: not enough memory for its work planes, or the "
+            "method's sums broke down");
     }
     return result == SDRunResult::kCompleted;
 }
