@@ -155,14 +155,14 @@ Idx LinesPerBlock(const Job& job, Idx lines, Idx lanes) {
     return std::max<Idx>(1, (lines + job.threads - 1) / job.threads);
 }
 
-void ColumnPass(Job& job, float* re, float* im, Idx columns, bool inverse, bool mirror = false) {
+void ColumnPass(Job& job, float* re, float* im, Idx columns, detail::FftColumnsMode mode) {
     const FftPlanView& plan = job.column_plan->view();
     const Idx per_block = LinesPerBlock(job, columns, detail::kFftColumnLanes);
     ForEachBlock((columns + per_block - 1) / per_block, [&](Idx block) {
         Workspaces::Lease area(job.workspaces);
         const Idx x0 = block * per_block;
         const int count = static_cast<int>(std::min(per_block, columns - x0));
-        job.kernels.columns(plan, re, im, job.w, x0, count, inverse, mirror, area.get());
+        job.kernels.columns(plan, re, im, job.w, x0, count, mode, area.get());
     });
 }
 
@@ -186,9 +186,9 @@ void ForwardRowPass(Job& job, float* re, float* im) {
     });
 }
 
-void InverseRowPass(Job& job, float* re, float* im, bool half_input) {
+void InverseRowPass(Job& job, float* re, float* im, bool half_input, double extra_scale = 1.0) {
     const FftPlanView& plan = job.row_plan->view();
-    const float scale = static_cast<float>(1.0 / (static_cast<double>(job.w) * job.h));
+    const float scale = static_cast<float>(extra_scale / (static_cast<double>(job.w) * job.h));
     RowPass(job, [&](Idx first_pair, Idx row_limit) {
         Workspaces::Lease area(job.workspaces);
         job.kernels.inverse_real_rows(plan, re, im, row_limit, first_pair, half_input, scale,
@@ -224,27 +224,29 @@ void ForwardFFT2D(float* re, float* im, std::int32_t width, std::int32_t height)
     if (Empty(width, height)) return;
     Job job(width, height);
     ForwardRowPass(job, re, im);
-    ColumnPass(job, re, im, job.w / 2 + 1, false, true);
+    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsForwardMirror);
 }
 
 void InverseFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
     if (Empty(width, height)) return;
     Job job(width, height);
-    ColumnPass(job, re, im, job.w, true);
-    InverseRowPass(job, re, im, false);
+    // The real part of the inverse is the inverse of the spectrum's Hermitian part, which
+    // is known from its columns up to w / 2: the column pass builds (twice) that part.
+    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsInverseHermitian);
+    InverseRowPass(job, re, im, true, 0.5);
 }
 
 void ForwardRealFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
     if (Empty(width, height)) return;
     Job job(width, height);
     ForwardRowPass(job, re, im);
-    ColumnPass(job, re, im, job.w / 2 + 1, false);
+    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsForward);
 }
 
 void InverseRealFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
     if (Empty(width, height)) return;
     Job job(width, height);
-    ColumnPass(job, re, im, job.w / 2 + 1, true);
+    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsInverse);
     InverseRowPass(job, re, im, true);
 }
 

@@ -8,8 +8,7 @@ namespace corvex::math::detail {
 
 #define CORVEX_FFT_DECLARE_ISA(isa)                                                            \
     namespace fft_##isa {                                                                      \
-    void ColumnsBlockEntry(const FftPlanView&, float*, float*, Idx, Idx, int, bool, bool,  \
-                           float*);                                                        \
+    void ColumnsBlockEntry(const FftPlanView&, float*, float*, Idx, Idx, int, int, float*);   \
     void ForwardRealRowsEntry(const FftPlanView&, float*, float*, Idx, Idx, float*);         \
     void InverseRealRowsEntry(const FftPlanView&, float*, float*, Idx, Idx, bool, float,     \
                               float*);                                                         \

@@ -12,14 +12,23 @@ namespace corvex::math::detail {
 inline constexpr int kFftLanes = 16;
 inline constexpr int kFftColumnLanes = 2 * kFftLanes;
 
+enum FftColumnsMode : int {
+    kColumnsForward = 0,
+    kColumnsForwardMirror = 1,
+    kColumnsInverse = 2,
+    kColumnsInverseHermitian = 3,
+};
+
 struct FftKernelTable {
     const char* name;
     // Columns x0 .. x0 + count - 1 (count <= kFftColumnLanes) of the planes (row stride w),
-    // each of length plan.n, forward or unnormalised inverse, in place. With `mirror`
-    // (forward, columns up to w / 2 of a real plane's row spectra) the columns above w / 2
-    // are filled from the conjugate symmetry as well.
+    // each of length plan.n, in place, by `mode`: kColumnsForward; kColumnsForwardMirror
+    // (columns up to w / 2 of a real plane's row spectra; the columns above w / 2 are
+    // filled from the conjugate symmetry too); kColumnsInverse (unnormalised);
+    // kColumnsInverseHermitian (unnormalised inverse of F[u, v] + conj F[w - u, h - v],
+    // columns up to w / 2).
     void (*columns)(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, int count,
-                    bool inverse, bool mirror, float* ws);
+                    int mode, float* ws);
     // Forward transform of the real rows 2 * first_pair .. 2 * first_pair + 2 * kFftLanes - 1
     // (those below `height`) of the real plane, each of length plan.n; writes columns
     // 0 .. n / 2 of both planes.

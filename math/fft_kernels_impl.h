@@ -422,11 +422,12 @@ inline void ScatterRowTile(float* plane, Idx w, Idx height, Idx first_pair, int 
 // cache line (or two) far from the last one: the rows are requested well ahead of their
 // use, and two groups side by side make each visit to a row fetch twice as much.
 // With `mirror` (a forward transform of a real plane's row spectra, columns 0 .. w / 2)
-// the columns above w / 2 are written too, from F[w - u, h - v] = conj F[u, v].
+// the columns above w / 2 are written too, from F[w - u, h - v] = conj F[u, v]. With
+// `hermitian` (inverse) the columns are first combined with their mirror columns.
 inline constexpr int kColumnGroups = 2;
 
 void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, int count,
-                  bool inverse, bool mirror, float* ws) {
+                  bool inverse, bool mirror, bool hermitian, float* ws) {
     const Idx h = plan.n;
     LaneVec* base = reinterpret_cast<LaneVec*>(ws);
     LaneVec* g_re[kColumnGroups];
@@ -453,6 +454,38 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
         for (int g = 0; g < groups; ++g) {
             g_re[g][y] = LoadChunk(re + row + g * kLanes, g_count[g]);
             g_im[g][y] = LoadChunk(im + row + g * kLanes, g_count[g]);
+        }
+    }
+    if (hermitian) {
+        // Twice the Hermitian part, F[u, v] + conj F[w - u, h - v]: its inverse is twice
+        // the real part of the inverse of F. Mirror columns above w / 2 are only read here;
+        // the self-mirrored columns 0 and w / 2 are read in full before anything is written.
+        for (int g = 0; g < groups; ++g) {
+            const Idx gx = x0 + g * kLanes;
+            const bool whole = gx >= 1 && gx + kLanes - 1 <= (w - 1) / 2;
+            for (Idx y = 0; y < h; ++y) {
+                const Idx my = y == 0 ? 0 : h - y;
+                const float* mr = re + my * w;
+                const float* mi = im + my * w;
+                if (my > kAhead) __builtin_prefetch(mr - kAhead * w + w - gx - (kLanes - 1));
+                if (my > kAhead) __builtin_prefetch(mi - kAhead * w + w - gx - (kLanes - 1));
+                LaneVec m_re, m_im;
+                if (whole) {
+                    m_re = Reverse(LoadUnaligned(mr + w - gx - (kLanes - 1)));
+                    m_im = Reverse(LoadUnaligned(mi + w - gx - (kLanes - 1)));
+                } else {
+                    m_re = LaneVec{};
+                    m_im = LaneVec{};
+                    for (Idx l = 0; l < g_count[g]; ++l) {
+                        const Idx u = gx + l;
+                        const Idx mu = u == 0 ? 0 : w - u;
+                        m_re[l] = mr[mu];
+                        m_im[l] = mi[mu];
+                    }
+                }
+                g_re[g][y] += m_re;
+                g_im[g][y] -= m_im;
+            }
         }
     }
     for (int g = 0; g < groups; ++g) {
@@ -594,8 +627,9 @@ void InverseRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
 
 // Entry points of this instruction set (external linkage, in the per-ISA namespace).
 void ColumnsBlockEntry(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0,
-                       int count, bool inverse, bool mirror, float* ws) {
-    ColumnsBlock(plan, re, im, w, x0, count, inverse, mirror, ws);
+                       int count, int mode, float* ws) {
+    // mode: 0 forward, 1 forward with mirror, 2 inverse, 3 inverse of the Hermitian part
+    ColumnsBlock(plan, re, im, w, x0, count, mode >= 2, mode == 1, mode == 3, ws);
 }
 void ForwardRealRowsEntry(const FftPlanView& plan, float* re, float* im, Idx height,
                           Idx first_pair, float* ws) {
