@@ -9,8 +9,10 @@
 #include <random>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,8 +52,15 @@ FilePtr CreateTempBeside(const std::string& path, std::string& temp_path) {
         temp_path = (folder / (stem + std::to_string(_getpid()) + "-" +
                                std::to_string(entropy() % 1000000u) + ".tmp"))
                         .string();
-        // "x" (C11): fail rather than open a file that already exists.
-        if (std::FILE* file = std::fopen(temp_path.c_str(), "wbx")) return FilePtr(file);
+        // Created exclusively: never open a file that already exists.
+        const int fd = _open(temp_path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                             _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            if (std::FILE* file = _fdopen(fd, "wb")) return FilePtr(file);
+            _close(fd);
+            std::remove(temp_path.c_str());
+            break;
+        }
         if (errno != EEXIST) break;
     }
 #else

@@ -90,7 +90,7 @@ const char* IsaName(corvex::denoise::detail::KernelIsa isa) {
         case corvex::denoise::detail::KernelIsa::kAvx512:
             return "AVX-512";
         case corvex::denoise::detail::KernelIsa::kAvx2:
-            return "AVX2+FMA";
+            return "AVX2";
         default:
             return "SSE2";
     }

@@ -1,4 +1,4 @@
-// Built with floating-point contraction (fused multiply-add where the processor has it).
+// Built without floating-point contraction: all instruction sets give identical sums.
 #include "plugins/Denoise/patch_sums.h"
 
 #include <algorithm>
@@ -62,7 +62,7 @@ constexpr int kLanes = 4;
 }  // namespace baseline
 
 #pragma GCC push_options
-#pragma GCC target("avx2,fma")
+#pragma GCC target("avx2")
 namespace avx2 {
 namespace {
 typedef float V __attribute__((vector_size(32)));
@@ -105,7 +105,7 @@ void ProcessBandWith(KernelIsa isa, const BandJob& job) {
 KernelIsa BestKernelIsa() {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f")) return KernelIsa::kAvx512;
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return KernelIsa::kAvx2;
+    if (__builtin_cpu_supports("avx2")) return KernelIsa::kAvx2;
     return KernelIsa::kBaseline;
 }
 

@@ -8,8 +8,10 @@
 //   patch column, so each row transform is computed once and shared by the 8 patches
 //   stacked on it. The inverse is linear, so the inverse column step is done per patch and
 //   the inverse row step once per image row, after the patches' columns are summed.
-// - Neighbouring patch positions are processed together in SIMD lanes (AVX-512, AVX2+FMA
-//   or SSE2, picked at run time); the 8-point steps use the even/odd symmetry of the DCT.
+// - Neighbouring patch positions are processed together in SIMD lanes (AVX-512, AVX2 or
+//   SSE2, picked at run time); the 8-point steps use the even/odd symmetry of the DCT.
+//   Every lane does the same operations in the same order without fused multiply-adds, so
+//   all instruction sets (and thread counts) give bit-identical sums.
 // - Patch rows are cut into fixed bands run on the shared pool; the 7 rows where two bands
 //   meet are summed in a fixed order, so the result does not depend on the thread count.
 // The sums differ from the literal order only by float rounding (and, very rarely, by a

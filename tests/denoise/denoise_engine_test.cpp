@@ -372,6 +372,25 @@ TEST(DenoiseEngine, PreviewMatchesTheLiteralEngineOnItsSection) {
     EXPECT_LE(off_by_more_than_one, 10);
 }
 
+// The plug-in and the command-line tool must agree on any processor: every instruction set
+// gives the same bits.
+TEST(DenoiseEngine, ResultDoesNotDependOnTheInstructionSet) {
+    const auto original = MakeImage(300, 90, 13);
+    const detail::KernelIsa saved = detail::ActiveKernelIsa();
+    detail::SetKernelIsa(detail::KernelIsa::kBaseline);
+    auto baseline = Copy(*original);
+    NullJobSink sink;
+    ASSERT_TRUE(DenoiseWholeImage(*baseline, SettingsFromEditValues(40, 30), sink));
+    for (detail::KernelIsa isa : {detail::KernelIsa::kAvx2, detail::KernelIsa::kAvx512}) {
+        if (isa > detail::BestKernelIsa()) continue;
+        detail::SetKernelIsa(isa);
+        auto other = Copy(*original);
+        ASSERT_TRUE(DenoiseWholeImage(*other, SettingsFromEditValues(40, 30), sink));
+        EXPECT_TRUE(SamePlanes(*other, *baseline)) << "isa " << int(isa);
+    }
+    detail::SetKernelIsa(saved);
+}
+
 TEST(DenoiseEngine, ResultDoesNotDependOnTheThreadCount) {
     const auto original = MakeImage(530, 610, 12);
     auto one = Copy(*original);
