@@ -129,7 +129,8 @@ void TfrmDCTDenoise::FormShow() {
     FPreview->PS_Height = PS_Height;
     FPreview->Stride = Stride;
     FPreview->ColorImage = ColorImage;
-    FPreview->OriginalBitmap = image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, Stride);
+    FPreview->OriginalBitmap =
+        image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, Stride);
     FPreview->Show();
     Post(ui::kMsgPlacePreview);
     LoadSettings();
@@ -177,8 +178,8 @@ void TfrmDCTDenoise::StartJob(bool preview) {
     FDenoiseThread->FSigma = settings.Sigma;
     FDenoiseThread->FChromaSigma = settings.ChromaSigma;
     if (preview) {
-        FDenoiseThread->FPreviewArea = {FImageSection.Left, FImageSection.Top,
-                                        FImageSection.Right, FImageSection.Bottom};
+        FDenoiseThread->FPreviewArea = {FImageSection.Left, FImageSection.Top, FImageSection.Right,
+                                        FImageSection.Bottom};
     }
     FDenoiseThread->FPatchSize = kPatchSize;
     FDenoiseThread->Start();
@@ -190,10 +191,12 @@ bool TfrmDCTDenoise::EndJob(image::Bitmap24* preview_bitmap) {
     EnableSettings(true);
     FDenoiseThread->EndAndWait();  // the thread has ended: its results are ours now
     const bool completed = FDenoiseThread->FCompleted;
+    const bool out_of_memory = FDenoiseThread->FOutOfMemory;
     if (preview_bitmap != nullptr) *preview_bitmap = std::move(FDenoiseThread->FPreviewBitmap);
     FDenoiseThread.reset();
     FStatus->SetProgress(0);
     FStatus->Hide();
+    if (out_of_memory) platform::ShowErrorMessage(host::kOutOfMemoryMessage);
     return completed;
 }
 

@@ -1,10 +1,6 @@
 #include "plugins/Denoise/denoise_thread.h"
 
-#include <exception>
 #include <new>
-
-#include "host/plugin_entry.h"
-#include "platform/messages.h"
 
 namespace corvex::denoise {
 
@@ -25,9 +21,8 @@ void TDCTDenoiseThread::DoTask() {
             FCompleted = DenoiseWholeImage(*FSource, settings, Sink());
         }
     } catch (const std::bad_alloc&) {
-        // The engine throws before it posts anything: tell the user, and still post the
-        // done message so the dialog leaves its busy state. The source is untouched.
-        platform::ShowErrorMessage(host::kOutOfMemoryMessage);
+        // The engine throws before it posts anything, leaving the source untouched.
+        FOutOfMemory = true;
         Sink().Post(FPreview ? kMsgPreviewDone : kMsgImageDone, 0, 0);
     }
 }

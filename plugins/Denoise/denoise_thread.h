@@ -22,15 +22,18 @@ class TDCTDenoiseThread : public ui::TWorkerThread {
     bool FPreview = false;      // true: preview job on FPreviewArea; false: whole image
     // The image; not owned. A whole-image job overwrites it when it completes.
     image::TDataContainerRGB* FSource = nullptr;
-    PreviewArea FPreviewArea;   // right and bottom exclusive
+    PreviewArea FPreviewArea;  // right and bottom exclusive
     std::uint8_t FPatchSize = kPatchSize;
 
     // Read by the dialog after the done message, once the thread has ended.
     image::Bitmap24 FPreviewBitmap;
-    // True when the job produced its result (written into FSource, or FPreviewBitmap).
-    // False when it was stopped, or could not run for want of memory: it then still posts
-    // its done message, after the error box, so the dialog returns to idle.
+    // True when the job produced its result (written into FSource, or FPreviewBitmap);
+    // false when it was stopped or could not run.
     bool FCompleted = false;
+    // True when the job could not allocate its planes. It still posts its done message, so
+    // the dialog returns to idle and tells the user (from its own thread, where the box
+    // belongs to the dialog).
+    bool FOutOfMemory = false;
 
   protected:
     void DoTask() override;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/plugin_entry.h"
 #include "image/job_sink.h"
 #include "platform/messages.h"
 #include "plugins/Denoise/denoise_host.h"
@@ -44,8 +45,8 @@ struct HostBuffers {
         std::normal_distribution<double> noise(0.0, 0.08);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width * channels; ++x) {
-                double v = 0.2 + 0.6 * (x + 2.0 * y) / (width * channels + 2.0 * height) +
-                           noise(rng);
+                double v =
+                    0.2 + 0.6 * (x + 2.0 * y) / (width * channels + 2.0 * height) + noise(rng);
                 v = std::min(1.0, std::max(0.0, v));
                 std::uint8_t* at = in.data() + std::size_t(y) * image.Stride + x * bytes;
                 if (bytes == 1) {
@@ -159,10 +160,10 @@ TEST_F(DenoiseDialogTest, SlidersAndEditsFollowEachOther) {
         EXPECT_EQ(driver.Caption("edtChromaSigma"), "9.6");
         EXPECT_EQ(driver.Position("trkChromaSigma"), 10);
         driver.ReplaceText("edtChromaSigma", "300");
-        driver.PressEnter("edtChromaSigma");              // clamped to 255 on Enter
+        driver.PressEnter("edtChromaSigma");  // clamped to 255 on Enter
         EXPECT_EQ(driver.Caption("edtChromaSigma"), "255");
         EXPECT_EQ(driver.Position("trkChromaSigma"), 100);
-        driver.ReplaceText("edtChromaSigma", "20.5");     // not committed: still read as typed
+        driver.ReplaceText("edtChromaSigma", "20.5");  // not committed: still read as typed
 
         driver.Click("btnOK");
         ASSERT_NE(dialog.FDenoiseThread, nullptr);
@@ -321,6 +322,30 @@ TEST_F(DenoiseDialogTest, NonNumericEditShowsTheErrorAndStaysIdle) {
     });
     EXPECT_EQ(result, kModalResultOk);
     EXPECT_EQ(host.out, host.Expected(40, 10));
+}
+
+// A whole-image job that cannot get its working planes tells the user and returns the
+// dialog to idle instead of leaving it busy; nothing is written.
+TEST_F(DenoiseDialogTest, AJobWithoutMemoryTellsTheUserAndStaysIdle) {
+    HostBuffers host(40, 30, true, 8, 8);
+    TfrmDCTDenoise dialog(host.image);
+    const int result = driver.RunModal(dialog, [&] {
+        // A container whose planes could not be allocated (far beyond any address space).
+        dialog.ImageContainer = std::make_unique<image::TDataContainerRGB>(1 << 30, 1 << 30);
+        ASSERT_FALSE(dialog.ImageContainer->IsValid());
+        platform::TakeShownErrorMessages();
+        driver.Click("btnOK");
+        ASSERT_TRUE(driver.PumpUntil([&] { return dialog.FDenoiseThread == nullptr; }));
+        const auto shown = platform::TakeShownErrorMessages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], host::kOutOfMemoryMessage);
+        for (const char* name : {"btnOK", "btnPreview", "edtSigma"})
+            EXPECT_TRUE(driver.Enabled(name)) << name;
+        EXPECT_FALSE(driver.Showing("frmStatus"));
+        driver.Click("btnCancel");
+    });
+    EXPECT_EQ(result, kModalResultCancel);
+    EXPECT_TRUE(host.OutputUntouched());
 }
 
 }  // namespace

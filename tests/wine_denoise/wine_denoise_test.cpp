@@ -65,8 +65,7 @@ HostPicture NoisyPicture(int width, int height, int channels, int bits, unsigned
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c) {
-                const double base = 0.5 + 0.3 * std::sin((x + 40 * c) / 37.0) *
-                                              std::cos(y / 53.0) +
+                const double base = 0.5 + 0.3 * std::sin((x + 40 * c) / 37.0) * std::cos(y / 53.0) +
                                     ((x / 64 + y / 64) % 2 ? 0.1 : -0.1);
                 const double v = std::min(1.0, std::max(0.0, base + noise(rng)));
                 p.samples.push_back(int(std::lround(v * p.Max())));
@@ -128,7 +127,8 @@ class DenoisePluginTest : public ::testing::Test {
         testhost_ = WineUiSession::Win64Dir() / "tools/testhost/testhost.exe";
         plugin_ = WineUiSession::Win64Dir() / "plugins/Denoise/Denoise.8bf";
         if (!fs::exists(testhost_) || !fs::exists(plugin_))
-            GTEST_SKIP() << "testhost.exe or Denoise.8bf not built in " << WineUiSession::Win64Dir();
+            GTEST_SKIP() << "testhost.exe or Denoise.8bf not built in "
+                         << WineUiSession::Win64Dir();
     }
 
     struct HostRun {
@@ -150,8 +150,8 @@ class DenoisePluginTest : public ::testing::Test {
         run.program = WineUiSession::Wine(
             {WineUiSession::WindowsPath(testhost_), "--plugin", WineUiSession::WindowsPath(plugin_),
              "--mode", picture.Mode(), "--width", std::to_string(picture.width), "--height",
-             std::to_string(picture.height), "--input", WineUiSession::WindowsPath(in),
-             "--output", WineUiSession::WindowsPath(out), "--timeout", "150", "--script",
+             std::to_string(picture.height), "--input", WineUiSession::WindowsPath(in), "--output",
+             WineUiSession::WindowsPath(out), "--timeout", "150", "--script",
              "@" + WineUiSession::WindowsPath(script_file)},
             name + "-", std::chrono::seconds(200));
         EXPECT_FALSE(run.program.timed_out) << run.program.output;
@@ -171,9 +171,9 @@ class DenoisePluginTest : public ::testing::Test {
         const std::string ext = picture.channels == 3 ? ".ppm" : ".pgm";
         const fs::path in = dir / (name + "-tool-in" + ext), out = dir / (name + "-tool-out" + ext);
         WritePnm(picture, in);
-        const std::string command = std::string("'") + CORVEX_TOOL + "' denoise --quiet --luminance " +
-                                    luminance + " --chrominance " + chrominance + " '" +
-                                    in.string() + "' '" + out.string() + "'";
+        const std::string command =
+            std::string("'") + CORVEX_TOOL + "' denoise --quiet --luminance " + luminance +
+            " --chrominance " + chrominance + " '" + in.string() + "' '" + out.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return ReadPnm(out, picture.bits);
     }
@@ -213,12 +213,16 @@ TEST_F(DenoisePluginTest, OkWritesWhatTheCommandLineToolWrites) {
         SCOPED_TRACE(c.name);
         std::string script = std::string(R"(wait-visible frmDCTDenoise 30000
 wait-visible frmPreview
-type edtSigma )") + c.luminance + R"(
+type edtSigma )") + c.luminance +
+                             R"(
 enter edtSigma
-type edtChromaSigma )" + c.chrominance + R"(
+type edtChromaSigma )" + c.chrominance +
+                             R"(
 enter edtChromaSigma
-wait-text edtSigma )" + c.luminance + "\n";
-        if (c.drag) script += "drag imgPreview 400 400 100 150\npause 300\nmark dragged\npause 1000\n";
+wait-text edtSigma )" + c.luminance +
+                             "\n";
+        if (c.drag)
+            script += "drag imgPreview 400 400 100 150\npause 300\nmark dragged\npause 1000\n";
         script += R"(click btnPreview
 wait-enabled btnOK 60000
 wait-hidden frmStatus 10000
