@@ -52,7 +52,8 @@ double ParseOptionValue(const OptionSpec& option, std::string_view text) {
             if (option.choices[i] == text) return double(i);
         }
         std::string list;
-        for (std::string_view choice : option.choices) list += (list.empty() ? "" : ", ") + std::string(choice);
+        for (std::string_view choice : option.choices)
+            list += (list.empty() ? "" : ", ") + std::string(choice);
         throw UsageError(where + "'" + std::string(text) + "' is not one of " + list);
     }
     const std::optional<double> value = ParseNumber(text);
@@ -80,8 +81,8 @@ struct Invocation {
 std::pair<std::int32_t, std::int32_t> ParsePreviewCorner(std::string_view text) {
     const std::size_t comma = text.find(',');
     const auto left = ParseNumber(text.substr(0, comma));
-    const auto top = comma == std::string_view::npos ? std::nullopt
-                                                     : ParseNumber(text.substr(comma + 1));
+    const auto top =
+        comma == std::string_view::npos ? std::nullopt : ParseNumber(text.substr(comma + 1));
     if (!left || !top || *left != std::floor(*left) || *top != std::floor(*top) || *left < 0 ||
         *top < 0 || *left > kMaxSide || *top > kMaxSide) {
         throw UsageError("--preview-at: '" + std::string(text) +
@@ -93,7 +94,8 @@ std::pair<std::int32_t, std::int32_t> ParsePreviewCorner(std::string_view text) 
 Invocation ParseFilterArguments(const FilterSpec& filter, int argc, const char* const* argv) {
     Invocation call;
     call.filter = &filter;
-    for (const OptionSpec& option : filter.options) call.options.Set(option.name, option.default_value);
+    for (const OptionSpec& option : filter.options)
+        call.options.Set(option.name, option.default_value);
 
     bool options_ended = false;
     for (int i = 2; i < argc; ++i) {
@@ -131,7 +133,8 @@ Invocation ParseFilterArguments(const FilterSpec& filter, int argc, const char* 
             const std::string_view text = take_value();
             const auto n = ParseNumber(text);
             if (!n || *n != std::floor(*n) || *n < 1 || *n > kMaxThreads) {
-                throw UsageError("--threads: '" + std::string(text) + "' is not a whole number from 1 to " +
+                throw UsageError("--threads: '" + std::string(text) +
+                                 "' is not a whole number from 1 to " +
                                  std::to_string(kMaxThreads));
             }
             call.threads = static_cast<int>(*n);
@@ -234,7 +237,8 @@ void PrintFilterHelp(std::ostream& out, const FilterSpec& filter) {
             case OptionKind::kChoice: {
                 left += " WORD";
                 std::string list;
-                for (std::string_view choice : option.choices) list += (list.empty() ? "" : "|") + std::string(choice);
+                for (std::string_view choice : option.choices)
+                    list += (list.empty() ? "" : "|") + std::string(choice);
                 help += ": " + list;
                 break;
             }
@@ -282,7 +286,8 @@ int Run(const Invocation& call, std::ostream& err) {
     const std::string& output_path = call.files[1];
     const std::optional<FileFormat> format = FormatFromExtension(output_path);
     if (!format) {
-        throw UsageError(output_path + ": unknown output format (use .png, .tif, .pgm, .ppm or .pnm)");
+        throw UsageError(output_path +
+                         ": unknown output format (use .png, .tif, .pgm, .ppm or .pnm)");
     }
     if (call.preview_at && !call.filter->preview) {
         throw UsageError("--preview-at: " + std::string(call.filter->name) + " has no preview");
@@ -301,23 +306,23 @@ int Run(const Invocation& call, std::ostream& err) {
 
     CatchInterrupts();
     try {
-    if (call.preview_at) {
-        const host::HostImage& image = buffers->Image();
-        const PreviewSection section = PreviewSectionAt(call.preview_at->first,
-                                                        call.preview_at->second, image.PS_Width,
-                                                        image.PS_Height);
-        ProgressBar progress(err, false, std::string(call.filter->name));
-        image::Bitmap24 bitmap = call.filter->preview(image, call.options, section, progress);
-        if (Interrupted()) throw ImageFileError(output_path, "not written (interrupted)");
-        if (bitmap.Empty()) bitmap = EmptyPreview();
-        output = FileImageFromBitmap(bitmap);
-    } else {
-        ProgressBar progress(err, !call.quiet && StderrIsTerminal(), std::string(call.filter->name));
-        const bool finished = call.filter->run(buffers->Image(), call.options, progress);
-        progress.Finish();
-        if (!finished) throw ImageFileError(output_path, "not written (interrupted)");
-        output = buffers->OutputImage();
-    }
+        if (call.preview_at) {
+            const host::HostImage& image = buffers->Image();
+            const PreviewSection section = PreviewSectionAt(
+                call.preview_at->first, call.preview_at->second, image.PS_Width, image.PS_Height);
+            ProgressBar progress(err, false, std::string(call.filter->name));
+            image::Bitmap24 bitmap = call.filter->preview(image, call.options, section, progress);
+            if (Interrupted()) throw ImageFileError(output_path, "not written (interrupted)");
+            if (bitmap.Empty()) bitmap = EmptyPreview();
+            output = FileImageFromBitmap(bitmap);
+        } else {
+            ProgressBar progress(err, !call.quiet && StderrIsTerminal(),
+                                 std::string(call.filter->name));
+            const bool finished = call.filter->run(buffers->Image(), call.options, progress);
+            progress.Finish();
+            if (!finished) throw ImageFileError(output_path, "not written (interrupted)");
+            output = buffers->OutputImage();
+        }
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(input_path + ": not enough memory to process the image");
     } catch (const ImageFileError&) {

@@ -34,8 +34,7 @@ image::Bitmap24 Preview(const host::HostImage& image, const OptionValues& option
                         PreviewSection section, Progress& progress) {
     DenoiseSink sink(progress);
     return denoise::MakeDenoisePreview(
-        image, {section.Left, section.Top, section.Right, section.Bottom}, Settings(options),
-        sink);
+        image, {section.Left, section.Top, section.Right, section.Bottom}, Settings(options), sink);
 }
 
 [[maybe_unused]] const bool registered = RegisterFilter({

@@ -17,26 +17,45 @@ std::deque<FilterSpec>& Registry() {
 
 OptionSpec NumberOption(std::string_view name, double min, double max, double default_value,
                         std::string_view help) {
-    return {.name = name, .kind = OptionKind::kNumber, .min = min, .max = max,
-            .default_value = default_value, .choices = {}, .help = help};
+    return {.name = name,
+            .kind = OptionKind::kNumber,
+            .min = min,
+            .max = max,
+            .default_value = default_value,
+            .choices = {},
+            .help = help};
 }
 
 OptionSpec IntegerOption(std::string_view name, int min, int max, int default_value,
                          std::string_view help) {
-    return {.name = name, .kind = OptionKind::kInteger, .min = double(min), .max = double(max),
-            .default_value = double(default_value), .choices = {}, .help = help};
+    return {.name = name,
+            .kind = OptionKind::kInteger,
+            .min = double(min),
+            .max = double(max),
+            .default_value = double(default_value),
+            .choices = {},
+            .help = help};
 }
 
 OptionSpec ChoiceOption(std::string_view name, std::vector<std::string_view> choices,
                         int default_index, std::string_view help) {
-    return {.name = name, .kind = OptionKind::kChoice, .min = 0.0,
-            .max = double(choices.size()) - 1.0, .default_value = double(default_index),
-            .choices = std::move(choices), .help = help};
+    return {.name = name,
+            .kind = OptionKind::kChoice,
+            .min = 0.0,
+            .max = double(choices.size()) - 1.0,
+            .default_value = double(default_index),
+            .choices = std::move(choices),
+            .help = help};
 }
 
 OptionSpec SwitchOption(std::string_view name, bool default_value, std::string_view help) {
-    return {.name = name, .kind = OptionKind::kSwitch, .min = 0.0, .max = 1.0,
-            .default_value = default_value ? 1.0 : 0.0, .choices = {}, .help = help};
+    return {.name = name,
+            .kind = OptionKind::kSwitch,
+            .min = 0.0,
+            .max = 1.0,
+            .default_value = default_value ? 1.0 : 0.0,
+            .choices = {},
+            .help = help};
 }
 
 double OptionValues::Number(std::string_view name) const {

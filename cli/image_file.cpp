@@ -74,15 +74,13 @@ FilePtr CreateTempBeside(const std::string& path, std::string& temp_path) {
         std::remove(temp_path.c_str());
     }
 #endif
-    throw ImageFileError(path, "cannot create a file in " + folder.string() + ": " +
-                                   SystemReason());
+    throw ImageFileError(path,
+                         "cannot create a file in " + folder.string() + ": " + SystemReason());
 }
 
 }  // namespace
 
-void FileImage::Allocate() {
-    bytes.assign(RowBytes() * static_cast<std::size_t>(height), 0);
-}
+void FileImage::Allocate() { bytes.assign(RowBytes() * static_cast<std::size_t>(height), 0); }
 
 std::optional<FileFormat> FormatFromExtension(const std::string& path) {
     const std::string ext = LowerExtension(path);
@@ -171,7 +169,8 @@ void WriteImageFile(const std::string& path, const FileImage& image) {
             ::fsync(::fileno(file.get()));
 #endif
             std::FILE* raw = file.release();
-            if (std::fclose(raw) != 0) throw ImageFileError(path, "cannot write: " + SystemReason());
+            if (std::fclose(raw) != 0)
+                throw ImageFileError(path, "cannot write: " + SystemReason());
         }
         std::error_code ec;
         fs::rename(temp_path, path, ec);

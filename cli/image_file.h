@@ -21,9 +21,7 @@ struct FileImage {
 
     std::vector<std::uint8_t> bytes;
 
-    std::size_t RowBytes() const {
-        return static_cast<std::size_t>(width) * channels * (bits / 8);
-    }
+    std::size_t RowBytes() const { return static_cast<std::size_t>(width) * channels * (bits / 8); }
     std::uint8_t* Row(std::int32_t y) { return bytes.data() + RowBytes() * y; }
     const std::uint8_t* Row(std::int32_t y) const { return bytes.data() + RowBytes() * y; }
     // Allocates `bytes` for the current shape (zero-filled).

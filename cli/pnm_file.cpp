@@ -50,8 +50,8 @@ FileImage ReadPnm(std::FILE* file, const std::string& path) {
         throw ImageFileError(path, "damaged PGM/PPM header");
     }
     if (maxval < 1 || maxval > 65535) {
-        throw ImageFileError(path, "PGM/PPM maximum value " + std::to_string(maxval) +
-                                       " is outside 1 to 65535");
+        throw ImageFileError(
+            path, "PGM/PPM maximum value " + std::to_string(maxval) + " is outside 1 to 65535");
     }
     CheckImageSize(path, width, height);
 

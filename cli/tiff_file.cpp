@@ -98,18 +98,20 @@ FileImage ReadTiff(const std::string& path) {
     }
 
     if (extra_count > 0) {
-        throw ImageFileError(path, "the image has transparency (alpha) or extra channels, "
-                                   "which are not supported");
+        throw ImageFileError(path,
+                             "the image has transparency (alpha) or extra channels, "
+                             "which are not supported");
     }
-    const bool grey = (photometric == PHOTOMETRIC_MINISBLACK ||
-                       photometric == PHOTOMETRIC_MINISWHITE) && samples == 1;
+    const bool grey =
+        (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+        samples == 1;
     const bool rgb = photometric == PHOTOMETRIC_RGB && samples == 3;
     if (!grey && !rgb) {
         throw ImageFileError(path, "unsupported TIFF colour model (grey or RGB only)");
     }
     if (bits != 8 && bits != 16) {
-        throw ImageFileError(path, std::to_string(bits) +
-                                       "-bit TIFF samples are not supported (8 or 16 only)");
+        throw ImageFileError(
+            path, std::to_string(bits) + "-bit TIFF samples are not supported (8 or 16 only)");
     }
     if (sample_format != SAMPLEFORMAT_UINT && sample_format != SAMPLEFORMAT_VOID) {
         throw ImageFileError(path, "floating-point or signed TIFF samples are not supported");
@@ -152,9 +154,8 @@ FileImage ReadTiff(const std::string& path) {
         }
     } else {
         const tmsize_t line_bytes = TIFFScanlineSize(t);
-        if (line_bytes <= 0 ||
-            std::uint64_t{width} * samples_in_block * (bits / 8) >
-                static_cast<std::uint64_t>(line_bytes)) {
+        if (line_bytes <= 0 || std::uint64_t{width} * samples_in_block * (bits / 8) >
+                                   static_cast<std::uint64_t>(line_bytes)) {
             throw ImageFileError(path, "damaged TIFF strip layout");
         }
         std::vector<std::uint8_t> line(static_cast<std::size_t>(line_bytes));

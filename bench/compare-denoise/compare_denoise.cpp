@@ -6,14 +6,13 @@
 // Usage: compare_denoise [WIDTH HEIGHT] [--no-opencv]
 #include <sys/resource.h>
 
-#include <opencv2/core.hpp>
-#include <opencv2/xphoto.hpp>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <opencv2/core.hpp>
+#include <opencv2/xphoto.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,10 +123,11 @@ int main(int argc, char** argv) {
     std::mt19937 rng(15);
     std::normal_distribution<double> gauss(0.0, kNoise);
     for (std::size_t i = 0; i < samples; ++i) {
-        noisy[i] = static_cast<std::uint8_t>(std::clamp(std::lround(clean[i] + gauss(rng)), 0L, 255L));
+        noisy[i] =
+            static_cast<std::uint8_t>(std::clamp(std::lround(clean[i] + gauss(rng)), 0L, 255L));
     }
-    std::printf("image %d x %d RGB 8-bit, noise sigma %.0f, thresholds %.0f, %d threads, %s\n",
-                w, h, kNoise, 3 * kNoise, kThreads,
+    std::printf("image %d x %d RGB 8-bit, noise sigma %.0f, thresholds %.0f, %d threads, %s\n", w,
+                h, kNoise, 3 * kNoise, kThreads,
                 IsaName(corvex::denoise::detail::ActiveKernelIsa()));
     std::printf("noisy input PSNR %.2f dB\n\n", Psnr(noisy.data(), clean.data(), samples));
 
@@ -209,8 +209,9 @@ int main(int argc, char** argv) {
     }
     std::printf("500 x 500 preview: %.3f s (best of 5)\n", preview_s);
     const double plane_mib = w * double(h) * sizeof(float) / (1024.0 * 1024.0);
-    std::printf("whole-image job peak memory over its source: %.0f MiB "
-                "(budget: 4 planes + 10%% of source and planes = %.0f MiB)\n",
-                job_peak_mib, 4 * plane_mib + 0.1 * (container_mib + 4 * plane_mib));
+    std::printf(
+        "whole-image job peak memory over its source: %.0f MiB "
+        "(budget: 4 planes + 10%% of source and planes = %.0f MiB)\n",
+        job_peak_mib, 4 * plane_mib + 0.1 * (container_mib + 4 * plane_mib));
     return 0;
 }

@@ -12,7 +12,8 @@ struct Table {
         for (int k = 0; k < kDctSize; ++k) {
             const double c = k == 0 ? std::sqrt(1.0 / 8.0) : 0.5;
             for (int n = 0; n < kDctSize; ++n) {
-                m[k][n] = static_cast<float>(c * std::cos(std::numbers::pi * (2 * n + 1) * k / 16.0));
+                m[k][n] =
+                    static_cast<float>(c * std::cos(std::numbers::pi * (2 * n + 1) * k / 16.0));
             }
         }
     }
@@ -42,7 +43,8 @@ const DctMatrix& DCTMatrix() {
 void DCT8x8(float* dest, const float* source, bool inverse) {
     float block[kDctSize * kDctSize];
     for (int i = 0; i < kDctSize * kDctSize; ++i) block[i] = source[i];
-    for (int row = 0; row < kDctSize; ++row) Step(block + row * kDctSize, block + row * kDctSize, 1, inverse);
+    for (int row = 0; row < kDctSize; ++row)
+        Step(block + row * kDctSize, block + row * kDctSize, 1, inverse);
     for (int col = 0; col < kDctSize; ++col) Step(block + col, block + col, kDctSize, inverse);
     for (int i = 0; i < kDctSize * kDctSize; ++i) dest[i] = block[i];
 }

@@ -77,9 +77,9 @@ std::uint8_t ToByte(float channel) {
 RegionView Region(const image::TDataContainerRGB& source, const PreviewArea& area) {
     const std::ptrdiff_t origin =
         static_cast<std::ptrdiff_t>(area.Top) * source.Width() + area.Left;
-    return {source.RedPlane() + origin, source.GreenPlane() + origin,
-            source.BluePlane() + origin, source.Width(), area.Right - area.Left,
-            area.Bottom - area.Top};
+    return {source.RedPlane() + origin,  source.GreenPlane() + origin,
+            source.BluePlane() + origin, source.Width(),
+            area.Right - area.Left,      area.Bottom - area.Top};
 }
 
 }  // namespace
@@ -137,9 +137,9 @@ bool DenoiseWholeImage(image::TDataContainerRGB& source, const DenoiseSettings& 
                 float* green = source.GreenScanLine(row);
                 float* blue = source.BlueScanLine(row);
                 for (std::int32_t x = 0; x < width; ++x) {
-                    const image::TRGB96Pixel p = Reconstruct(
-                        sums.plane[0][at + x], sums.plane[1][at + x], sums.plane[2][at + x],
-                        cover_y[row] * cover_x[x]);
+                    const image::TRGB96Pixel p =
+                        Reconstruct(sums.plane[0][at + x], sums.plane[1][at + x],
+                                    sums.plane[2][at + x], cover_y[row] * cover_x[x]);
                     red[x] = p.Red;
                     green[x] = p.Green;
                     blue[x] = p.Blue;

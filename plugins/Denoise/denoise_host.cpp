@@ -7,14 +7,12 @@ namespace corvex::denoise {
 std::unique_ptr<image::TDataContainerRGB> ContainerFromHost(const host::HostImage& image) {
     auto container = std::make_unique<image::TDataContainerRGB>(image.PS_Width, image.PS_Height);
     if (!container->IsValid()) throw std::bad_alloc();
-    container->CopyAndConvertFromImage(image.inData, 0, 0, image.PS_Width - 1,
-                                       image.PS_Height - 1, image.PS_Width, image.PS_Height,
-                                       image.BPP, image.Stride);
+    container->CopyAndConvertFromImage(image.inData, 0, 0, image.PS_Width - 1, image.PS_Height - 1,
+                                       image.PS_Width, image.PS_Height, image.BPP, image.Stride);
     return container;
 }
 
-void WriteContainerToHost(const image::TDataContainerRGB& container,
-                          const host::HostImage& image) {
+void WriteContainerToHost(const image::TDataContainerRGB& container, const host::HostImage& image) {
     const std::int32_t stride = image.OutStride != 0 ? image.OutStride : image.Stride;
     container.CopyAndConvertToImage(image.outData, 0, 0, container.Width() - 1,
                                     container.Height() - 1, image.PS_Width, image.PS_Height,

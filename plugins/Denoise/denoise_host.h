@@ -18,13 +18,11 @@ std::unique_ptr<image::TDataContainerRGB> ContainerFromHost(const host::HostImag
 
 // The container written into the host's output buffer with the output row stride
 // (OutStride, or Stride when the host gave none).
-void WriteContainerToHost(const image::TDataContainerRGB& container,
-                          const host::HostImage& image);
+void WriteContainerToHost(const image::TDataContainerRGB& container, const host::HostImage& image);
 
 // What the dialog's OK button does: read the input, run the whole-image job, write the
 // output. Returns false, with nothing written, when a terminate request stopped the job.
-bool RunDenoiseOnHost(const host::HostImage& image, const DenoiseSettings& settings,
-                      JobSink& sink);
+bool RunDenoiseOnHost(const host::HostImage& image, const DenoiseSettings& settings, JobSink& sink);
 
 // What the dialog's Preview button shows for `area` (right and bottom exclusive): the
 // 500 by 500 bitmap; empty when stopped.

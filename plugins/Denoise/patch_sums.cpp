@@ -13,12 +13,12 @@ namespace corvex::denoise::detail {
 namespace {
 
 constexpr int kPatch = 8;
-constexpr int kOverlap = kPatch - 1;    // rows or columns shared by neighbouring patches
-constexpr int kStrip = 256;             // patch columns processed together (fits in L2)
-constexpr int kBandRows = 32;           // patch rows per band (a unit of work on the pool)
-constexpr int kBandsPerBlock = 8;       // bands between two progress reports
+constexpr int kOverlap = kPatch - 1;  // rows or columns shared by neighbouring patches
+constexpr int kStrip = 256;           // patch columns processed together (fits in L2)
+constexpr int kBandRows = 32;         // patch rows per band (a unit of work on the pool)
+constexpr int kBandsPerBlock = 8;     // bands between two progress reports
 constexpr int kMaxLanes = 16;
-constexpr int kSlot = kPatch * kStrip;  // one ring slot: 8 frequencies by kStrip columns
+constexpr int kSlot = kPatch * kStrip;            // one ring slot: 8 frequencies by kStrip columns
 constexpr int kHStride = kStrip + 3 * kMaxLanes;  // an inverse-row array, zero margins
 
 // Working memory of one thread, reused by every band it runs.
@@ -111,12 +111,10 @@ KernelIsa BestKernelIsa() {
 
 KernelIsa ActiveKernelIsa() { return active_isa.load(); }
 
-void SetKernelIsa(KernelIsa isa) {
-    active_isa.store(std::min(isa, BestKernelIsa()));
-}
+void SetKernelIsa(KernelIsa isa) { active_isa.store(std::min(isa, BestKernelIsa())); }
 
-bool AccumulatePatches(const RegionView& region, const float thresholds[3],
-                       const ChannelSums& sums, const RowsDone& rows_done) {
+bool AccumulatePatches(const RegionView& region, const float thresholds[3], const ChannelSums& sums,
+                       const RowsDone& rows_done) {
     if (region.width < kPatch || region.height < kPatch) return true;
     const int width = region.width;
     const int patch_rows = region.height - kOverlap;
@@ -129,8 +127,12 @@ bool AccumulatePatches(const RegionView& region, const float thresholds[3],
         const int band_count = std::min(kBandsPerBlock, bands - first_band);
         auto band_job = [&](int i) {
             const int band = first_band + i;
-            BandJob job{&region, thresholds, &sums, band * kBandRows,
-                        std::min((band + 1) * kBandRows, patch_rows), nullptr};
+            BandJob job{&region,
+                        thresholds,
+                        &sums,
+                        band * kBandRows,
+                        std::min((band + 1) * kBandRows, patch_rows),
+                        nullptr};
             if (job.end_row < patch_rows) job.tail = tails.data() + tail_size * i;
             return job;
         };
@@ -146,8 +148,10 @@ bool AccumulatePatches(const RegionView& region, const float thresholds[3],
             if (job.tail == nullptr) continue;
             for (int c = 0; c < 3; ++c) {
                 for (int r = 0; r < kOverlap; ++r) {
-                    const float* src = job.tail + (static_cast<std::ptrdiff_t>(c) * kOverlap + r) * width;
-                    float* dst = sums.plane[c] + static_cast<std::ptrdiff_t>(job.end_row + r) * width;
+                    const float* src =
+                        job.tail + (static_cast<std::ptrdiff_t>(c) * kOverlap + r) * width;
+                    float* dst =
+                        sums.plane[c] + static_cast<std::ptrdiff_t>(job.end_row + r) * width;
                     for (int x = 0; x < width; ++x) dst[x] += src[x];
                 }
             }

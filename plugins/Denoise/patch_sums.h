@@ -52,8 +52,8 @@ using RowsDone = std::function<bool(std::int32_t begin, std::int32_t end)>;
 // Adds the denoised patches of the whole region to `sums`. thresholds[c] is the threshold of
 // channel c. Regions narrower or lower than 8 pixels have no patches and add nothing.
 // Returns false when `rows_done` stopped it.
-bool AccumulatePatches(const RegionView& region, const float thresholds[3],
-                       const ChannelSums& sums, const RowsDone& rows_done);
+bool AccumulatePatches(const RegionView& region, const float thresholds[3], const ChannelSums& sums,
+                       const RowsDone& rows_done);
 
 // The instruction set of the SIMD steps. The best one the processor has is used unless a
 // test or benchmark asks for another (one the processor lacks falls back to the best).

@@ -40,7 +40,8 @@ class CommandLineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("corvex-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("corvex-cli-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -68,8 +69,10 @@ FileImage NoisyImage(std::int32_t w, std::int32_t h, int channels, int bits) {
     for (std::int32_t y = 0; y < h; ++y) {
         for (std::int32_t x = 0; x < w; ++x) {
             for (int c = 0; c < channels; ++c) {
-                const double v = std::clamp(0.5 + 0.3 * std::sin(0.1 * x + c) * std::cos(0.07 * y) +
-                                                noise(rng), 0.0, 1.0) * full;
+                const double v =
+                    std::clamp(0.5 + 0.3 * std::sin(0.1 * x + c) * std::cos(0.07 * y) + noise(rng),
+                               0.0, 1.0) *
+                    full;
                 const std::size_t i = std::size_t(x) * channels + c;
                 if (bits == 16) {
                     const auto word = static_cast<std::uint16_t>(std::lround(v));
@@ -117,7 +120,8 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndOneLine) {
     const Case cases[] = {
         {{}, "Usage"},
         {{"sharpen", "a.png", "b.png"}, "unknown filter 'sharpen'"},
-        {{"denoise", "--luminance", "256", "a.png", "b.png"}, "--luminance: 256 is out of range 0 to 255"},
+        {{"denoise", "--luminance", "256", "a.png", "b.png"},
+         "--luminance: 256 is out of range 0 to 255"},
         {{"denoise", "--chrominance=-1", "a.png", "b.png"}, "out of range"},
         {{"denoise", "--luminance", "abc", "a.png", "b.png"}, "'abc' is not a number"},
         {{"denoise", "--luminance", "nan", "a.png", "b.png"}, "not a number"},
@@ -156,7 +160,7 @@ TEST_F(CommandLineTest, OutputEqualsThePluginsOkPathForEveryFormatAndDepth) {
         const FileImage input = NoisyImage(45, 33, c.channels, c.bits);
         WriteImageFile(Path(c.input), input);
         const Outcome o = RunTool({"denoise", "--luminance", "30", "--chrominance=55.5", "--quiet",
-                               Path(c.input), Path(c.output)});
+                                   Path(c.input), Path(c.output)});
         ASSERT_EQ(o.exit_code, 0) << o.err;
         EXPECT_EQ(o.err, "");
         const FileImage output = ReadImageFile(Path(c.output));
@@ -180,7 +184,8 @@ TEST_F(CommandLineTest, DefaultsAreTheDialogsFirstRunValues) {
 TEST_F(CommandLineTest, PreviewIsTheDialogsSectionAsEightBitRgb) {
     const FileImage input = NoisyImage(700, 560, 1, 16);
     WriteImageFile(Path("in.tif"), input);
-    const Outcome o = RunTool({"denoise", "--preview-at", "600,20", Path("in.tif"), Path("preview.ppm")});
+    const Outcome o =
+        RunTool({"denoise", "--preview-at", "600,20", Path("in.tif"), Path("preview.ppm")});
     ASSERT_EQ(o.exit_code, 0) << o.err;
     const FileImage preview = ReadImageFile(Path("preview.ppm"));
     ASSERT_EQ(preview.width, 500);
@@ -193,9 +198,9 @@ TEST_F(CommandLineTest, PreviewIsTheDialogsSectionAsEightBitRgb) {
     EXPECT_EQ(s.Left, 199);  // pushed back inside: right edge at 699
     EXPECT_EQ(s.Top, 20);
     NullJobSink sink;
-    const image::Bitmap24 bitmap = denoise::MakeDenoisePreview(
-        buffers.Image(), {s.Left, s.Top, s.Right, s.Bottom},
-        denoise::SettingsFromEditValues(40, 40), sink);
+    const image::Bitmap24 bitmap =
+        denoise::MakeDenoisePreview(buffers.Image(), {s.Left, s.Top, s.Right, s.Bottom},
+                                    denoise::SettingsFromEditValues(40, 40), sink);
     for (std::int32_t y = 0; y < 500; ++y) {
         for (std::int32_t x = 0; x < 500; ++x) {
             const std::uint8_t* rgb = preview.Row(y) + 3 * x;
@@ -206,7 +211,8 @@ TEST_F(CommandLineTest, PreviewIsTheDialogsSectionAsEightBitRgb) {
         }
     }
     // A grey PGM cannot hold the RGB preview.
-    EXPECT_EQ(RunTool({"denoise", "--preview-at", "0,0", Path("in.tif"), Path("p.pgm")}).exit_code, 2);
+    EXPECT_EQ(RunTool({"denoise", "--preview-at", "0,0", Path("in.tif"), Path("p.pgm")}).exit_code,
+              2);
 }
 
 TEST(CommandLine, PreviewSectionFollowsThePreviewWindowsRules) {

@@ -14,7 +14,7 @@ TEST(HostMapping, SixteenBitFileValuesMapOntoTheHostScaleAndBack) {
     };
     const Case cases[] = {
         {0, 0, 0},
-        {1, 1, 2},            // 0.500008 rounds up; 1.99997 rounds to 2
+        {1, 1, 2},  // 0.500008 rounds up; 1.99997 rounds to 2
         {2, 1, 2},
         {32768, 16384, 32768},  // 16384.25 -> 16384; 32767.5 is a tie -> even 32768
         {65534, 32767, 65533},  // 32767.49999 rounds down

@@ -18,8 +18,9 @@ class ImageFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("corvex-image-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("corvex-image-file-" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -51,10 +52,9 @@ TEST_F(ImageFileTest, EveryFormatDepthAndModelRoundTrips) {
         int channels, bits;
     };
     const Case cases[] = {
-        {"a.png", 1, 8},  {"b.png", 3, 8},  {"c.png", 1, 16},  {"d.png", 3, 16},
-        {"e.tif", 1, 8},  {"f.tiff", 3, 8}, {"g.TIF", 1, 16},  {"h.tif", 3, 16},
-        {"i.pgm", 1, 8},  {"j.ppm", 3, 8},  {"k.pgm", 1, 16},  {"l.ppm", 3, 16},
-        {"m.pnm", 1, 16}, {"n.pnm", 3, 8},
+        {"a.png", 1, 8},  {"b.png", 3, 8},  {"c.png", 1, 16}, {"d.png", 3, 16}, {"e.tif", 1, 8},
+        {"f.tiff", 3, 8}, {"g.TIF", 1, 16}, {"h.tif", 3, 16}, {"i.pgm", 1, 8},  {"j.ppm", 3, 8},
+        {"k.pgm", 1, 16}, {"l.ppm", 3, 16}, {"m.pnm", 1, 16}, {"n.pnm", 3, 8},
     };
     unsigned seed = 1;
     for (const Case& c : cases) {
@@ -74,7 +74,8 @@ TEST_F(ImageFileTest, EveryFormatDepthAndModelRoundTrips) {
 
 TEST_F(ImageFileTest, PnmHeadersWithCommentsAndOddMaximumValues) {
     // Maximum 1023: 16-bit samples scaled to 65535; maximum 15: 8-bit scaled to 255.
-    WriteBytes("ten.pgm", std::string("P5\n# comment\n2 1\n1023\n") + '\x03' + '\xff' + '\x01' + '\x00');
+    WriteBytes("ten.pgm",
+               std::string("P5\n# comment\n2 1\n1023\n") + '\x03' + '\xff' + '\x01' + '\x00');
     const FileImage ten = ReadImageFile(Path("ten.pgm"));
     ASSERT_EQ(ten.bits, 16);
     std::uint16_t v[2];
@@ -187,7 +188,8 @@ TEST_F(ImageFileTest, TiledAndPlanarTiffs) {
             std::vector<std::uint16_t> line(w);
             for (int s = 0; s < 3; ++s) {
                 for (int y = 0; y < h; ++y) {
-                    for (int x = 0; x < w; ++x) std::memcpy(&line[x], image.Row(y) + (x * 3 + s) * 2, 2);
+                    for (int x = 0; x < w; ++x)
+                        std::memcpy(&line[x], image.Row(y) + (x * 3 + s) * 2, 2);
                     TIFFWriteScanline(tiff, line.data(), y, static_cast<std::uint16_t>(s));
                 }
             }

@@ -32,9 +32,7 @@ class RecordingSink final : public JobSink {
         posts.push_back({message, wparam});
         if (message == kMsgProgress) ++progress_count_;
     }
-    bool Terminated() const override {
-        return stop_after_ >= 0 && progress_count_ >= stop_after_;
-    }
+    bool Terminated() const override { return stop_after_ >= 0 && progress_count_ >= stop_after_; }
     std::vector<PostRecord> posts;
 
   private:
@@ -42,8 +40,8 @@ class RecordingSink final : public JobSink {
     int progress_count_ = 0;
 };
 
-std::unique_ptr<TDataContainerRGB> MakeImage(std::int32_t w, std::int32_t h,
-                                             std::uint32_t seed, float noise = 0.08f) {
+std::unique_ptr<TDataContainerRGB> MakeImage(std::int32_t w, std::int32_t h, std::uint32_t seed,
+                                             float noise = 0.08f) {
     auto image = std::make_unique<TDataContainerRGB>(w, h);
     std::mt19937 rng(seed);
     std::normal_distribution<float> gauss(0.0f, noise);
@@ -52,8 +50,9 @@ std::unique_ptr<TDataContainerRGB> MakeImage(std::int32_t w, std::int32_t h,
             // Smooth shading, a hard edge and a colour ramp, plus noise.
             const float base = 0.3f + 0.4f * std::sin(0.05f * x) * std::cos(0.03f * y);
             const float edge = (x + 2 * y) % 37 < 18 ? 0.15f : -0.1f;
-            image->SetPixel(x, y, {base + edge + gauss(rng), base + 0.2f * x / w + gauss(rng),
-                                   0.5f - edge + gauss(rng)});
+            image->SetPixel(x, y,
+                            {base + edge + gauss(rng), base + 0.2f * x / w + gauss(rng),
+                             0.5f - edge + gauss(rng)});
         }
     }
     return image;
@@ -227,8 +226,8 @@ TEST(DenoiseEngine, ProgressValuesStayWithinZeroToHundred) {
         int expected;
     };
     const Case cases[] = {
-        {0, 8, 0},   {0, 9, 0},    {1, 9, 100},  // divisor would be -1 and 0
-        {2, 10, 100},                            // 200 percent, capped
+        {0, 8, 0},       {0, 9, 0},       {1, 9, 100},  // divisor would be -1 and 0
+        {2, 10, 100},                                   // 200 percent, capped
         {492, 500, 100}, {491, 500, 100}, {245, 500, 50},
     };
     for (const Case& c : cases) {
@@ -320,13 +319,13 @@ TEST(DenoiseEngine, MatchesTheLiteralEngine) {
         float sigma, chroma;
     };
     const Case cases[] = {
-        {8, 8, 0.1f, 0.05f},      {9, 13, 0.1f, 0.05f},   {37, 23, 0.156863f, 0.156863f},
-        {300, 41, 0.12f, 0.2f},   {23, 300, 0.08f, 0.08f}, {280, 270, 0.156863f, 0.1f},
-        {64, 64, 0.0f, 0.0f},     {50, 50, 1.0f, 0.5f},
+        {8, 8, 0.1f, 0.05f},    {9, 13, 0.1f, 0.05f},    {37, 23, 0.156863f, 0.156863f},
+        {300, 41, 0.12f, 0.2f}, {23, 300, 0.08f, 0.08f}, {280, 270, 0.156863f, 0.1f},
+        {64, 64, 0.0f, 0.0f},   {50, 50, 1.0f, 0.5f},
     };
     const detail::KernelIsa saved = detail::ActiveKernelIsa();
-    for (detail::KernelIsa isa : {detail::KernelIsa::kBaseline, detail::KernelIsa::kAvx2,
-                                  detail::KernelIsa::kAvx512}) {
+    for (detail::KernelIsa isa :
+         {detail::KernelIsa::kBaseline, detail::KernelIsa::kAvx2, detail::KernelIsa::kAvx512}) {
         if (isa > detail::BestKernelIsa()) continue;
         detail::SetKernelIsa(isa);
         for (const Case& c : cases) {
@@ -337,8 +336,8 @@ TEST(DenoiseEngine, MatchesTheLiteralEngine) {
             NullJobSink sink;
             ASSERT_TRUE(DenoiseWholeImage(*fast, {c.sigma, c.chroma}, sink));
             const Comparison cmp = Compare(*fast, literal);
-            const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) +
-                                      " isa " + std::to_string(int(isa));
+            const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " isa " +
+                                      std::to_string(int(isa));
             // Rounding differs only in the last bits; a coefficient within rounding of the
             // threshold may flip, which moves a few samples by a little more.
             EXPECT_LE(cmp.beyond_tolerance, cmp.samples / 500 + 1) << where;
@@ -352,7 +351,8 @@ TEST(DenoiseEngine, PreviewMatchesTheLiteralEngineOnItsSection) {
     const auto image = MakeImage(700, 650, 11);
     const float sigma = 40.0f / 255.0f;
     NullJobSink sink;
-    const image::Bitmap24 bitmap = DenoisePreview(*image, {150, 120, 650, 620}, {sigma, sigma}, sink);
+    const image::Bitmap24 bitmap =
+        DenoisePreview(*image, {150, 120, 650, 620}, {sigma, sigma}, sink);
     const testing::LiteralResult literal =
         testing::LiteralDenoise(*image, 150, 120, 650, 620, sigma, sigma);
     int off_by_more_than_one = 0;

@@ -39,11 +39,14 @@ LiteralResult LiteralDenoise(const image::TDataContainerRGB& source, std::int32_
                 for (int j = 0; j < P; ++j) {
                     for (int i = 0; i < P; ++i) {
                         const std::int32_t ax = x + i - x0, ay = y + j - y0;
-                        weights[c]->SetPixel(ax, ay, static_cast<float>(
-                            double{weights[c]->GetPixel(ax, ay)} + block[j * P + i]));
+                        weights[c]->SetPixel(
+                            ax, ay,
+                            static_cast<float>(double{weights[c]->GetPixel(ax, ay)} +
+                                               block[j * P + i]));
                         if (c == 0) {
-                            averages.SetPixel(ax, ay, static_cast<float>(
-                                double{averages.GetPixel(ax, ay)} + 1.0));
+                            averages.SetPixel(
+                                ax, ay,
+                                static_cast<float>(double{averages.GetPixel(ax, ay)} + 1.0));
                         }
                     }
                 }
@@ -63,10 +66,9 @@ LiteralResult LiteralDenoise(const image::TDataContainerRGB& source, std::int32_
             const double n = averages.GetPixel(k, r);
             image::TRGB96Pixel p = source.GetPixel(x0 + k, y0 + r);
             if (n > 0) {
-                const image::TYUV96Pixel yuv{
-                    static_cast<float>(red_weights.GetPixel(k, r) / n),
-                    static_cast<float>(green_weights.GetPixel(k, r) / n),
-                    static_cast<float>(blue_weights.GetPixel(k, r) / n)};
+                const image::TYUV96Pixel yuv{static_cast<float>(red_weights.GetPixel(k, r) / n),
+                                             static_cast<float>(green_weights.GetPixel(k, r) / n),
+                                             static_cast<float>(blue_weights.GetPixel(k, r) / n)};
                 auto clamp = [](double v) {
                     return std::max(std::min(static_cast<float>(v), 1.0f), 0.0f);
                 };
