@@ -203,6 +203,9 @@ bool TfrmDCTDenoise::EndJob(image::Bitmap24* preview_bitmap) {
 void TfrmDCTDenoise::PreviewDone() {
     image::Bitmap24 bitmap;
     if (!EndJob(&bitmap)) return;
+    // When the section was moved while the job ran, the result belongs to the old section:
+    // the preview keeps showing the new one unprocessed until Preview is pressed again.
+    if (!(FPreview->FImageSection == FImageSection)) return;
     FPreview->FAfterBMP = std::move(bitmap);
     FPreview->UpdateProcessedImage();
 }

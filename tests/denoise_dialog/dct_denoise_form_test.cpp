@@ -227,7 +227,8 @@ TEST_F(DenoiseDialogTest, OkMatchesTheEngineInEveryHostFormat) {
 }
 
 // Preview runs on the preview window's section and shows the engine's bitmap; dragging the
-// section afterwards shows the unprocessed new section until Preview is pressed again.
+// section afterwards, or while the job runs, shows the unprocessed new section until Preview
+// is pressed again.
 TEST_F(DenoiseDialogTest, PreviewShowsTheSectionDenoisedUntilTheSectionMoves) {
     HostBuffers host(640, 560, true, 8, 5);
     TfrmDCTDenoise dialog(host.image);
@@ -267,6 +268,15 @@ TEST_F(DenoiseDialogTest, PreviewShowsTheSectionDenoisedUntilTheSectionMoves) {
         EXPECT_NE(s.Left, area.Left);
         const image::Bitmap24& shown = dialog.FPreview->FAfterBMP;
         const image::Bitmap24& before = dialog.FPreview->FBeforeBMP;
+        for (int y = 0; y < 500; ++y)
+            ASSERT_EQ(0, std::memcmp(shown.ScanLine(y), before.ScanLine(y), 1500)) << y;
+        // Moved while a preview runs: the finished job's result belongs to the old
+        // section and is not shown over the new one.
+        driver.Click("btnPreview");
+        ASSERT_NE(dialog.FDenoiseThread, nullptr);
+        driver.Drag("imgPreview", 100, 100, 160, 130, 2);
+        ASSERT_TRUE(driver.PumpUntil([&] { return dialog.FDenoiseThread == nullptr; }));
+        EXPECT_TRUE(driver.Enabled("btnOK"));
         for (int y = 0; y < 500; ++y)
             ASSERT_EQ(0, std::memcmp(shown.ScanLine(y), before.ScanLine(y), 1500)) << y;
         driver.Click("btnCancel");
