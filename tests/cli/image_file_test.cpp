@@ -153,6 +153,25 @@ TEST_F(ImageFileTest, TransparencyIsRefused) {
     }
 }
 
+// Palette and low-depth grey PNGs are other encodings of RGB and grey: they are widened.
+TEST_F(ImageFileTest, PalettePngReadsAsRgb) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 3;
+    png.height = 1;
+    png.format = PNG_FORMAT_RGB_COLORMAP;
+    png.colormap_entries = 2;
+    const std::uint8_t colormap[6] = {10, 20, 30, 200, 150, 100};
+    const std::uint8_t indexes[3] = {1, 0, 1};
+    ASSERT_TRUE(png_image_write_to_file(&png, Path("palette.png").c_str(), 0, indexes, 0,
+                                        colormap));
+    const FileImage image = ReadImageFile(Path("palette.png"));
+    EXPECT_EQ(image.channels, 3);
+    EXPECT_EQ(image.bits, 8);
+    EXPECT_EQ(image.bytes,
+              (std::vector<std::uint8_t>{200, 150, 100, 10, 20, 30, 200, 150, 100}));
+}
+
 // Tiled and planar TIFF files read into the same interleaved samples.
 TEST_F(ImageFileTest, TiledAndPlanarTiffs) {
     const std::int32_t w = 40, h = 21;
