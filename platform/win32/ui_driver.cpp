@@ -79,6 +79,7 @@ ControlState Read(const std::string& name) {
     state.width = rect.right - rect.left;
     state.height = rect.bottom - rect.top;
     state.text = TextOf(window);
+    state.form = WidgetName(GetAncestor(window, GA_ROOT));
     if (IsClass(window, L"Button")) {
         const LONG_PTR type = GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
         const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX ||
@@ -267,6 +268,32 @@ BOOL CALLBACK CollectOurs(HWND window, LPARAM data) {
     return TRUE;
 }
 }  // namespace
+
+namespace {
+BOOL CALLBACK CollectProcess(HWND window, LPARAM data) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+    return TRUE;
+}
+}  // namespace
+
+std::string DescribeWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(CollectProcess, reinterpret_cast<LPARAM>(&windows));
+    std::string text;
+    for (HWND window : windows) {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        HWND owner = GetWindow(window, GW_OWNER);
+        text += "window class=" + Narrow(ClassOf(window)) + " name=" + WidgetName(window) +
+                " visible=" + std::to_string(IsWindowVisible(window) ? 1 : 0) +
+                " rect=" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+                std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top) +
+                " owner=" + (owner != nullptr ? Narrow(ClassOf(owner)) : std::string("-")) + "\n";
+    }
+    return text;
+}
 
 void CloseAllForms() {
     std::vector<HWND> windows;

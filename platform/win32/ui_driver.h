@@ -17,6 +17,7 @@ struct ControlState {
     bool has_value = false;
     int value = 0;  // check state, track/progress position, combo index or tab index
     int left = 0, top = 0, width = 0, height = 0;  // screen rectangle, pixels
+    std::string form;  // widget name of the top-level window holding it
 };
 
 bool Visible(const std::string& name);
@@ -41,6 +42,10 @@ std::string MouseUp(const std::string& name, int x, int y);
 std::string Drag(const std::string& name, int x0, int y0, int x1, int y1);
 // Asks a window to close (WM_CLOSE), as its close box would.
 std::string Close(const std::string& name);
+// One line per top-level window of this process: class, widget name, visibility,
+// screen rectangle and owner's class, for finding out why a window is not seen.
+std::string DescribeWindows();
+
 // Closes every top-level window the backend created (after a failed script).
 void CloseAllForms();
 

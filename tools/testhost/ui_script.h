@@ -26,6 +26,7 @@
 //   close NAME                  ask the window to close
 //   read NAME                   write the control's state to the report
 //   expect NAME TEXT            fail unless its text equals TEXT now
+//   windows                     list every top-level window of the process (debugging)
 //   pause MS                    wait
 //   mark TEXT                   write "mark TEXT" to the report at once (a test waiting
 //                               for it may take a screenshot meanwhile)

@@ -18,7 +18,7 @@ const std::map<std::string, std::pair<int, int>>& Verbs() {
         {"enter", {1, 1}},        {"wheel", {2, 2}},        {"down", {3, 3}},
         {"move", {3, 3}},         {"up", {3, 3}},           {"drag", {5, 5}},
         {"close", {1, 1}},        {"read", {1, 1}},         {"expect", {2, 2}},
-        {"pause", {1, 1}},        {"mark", {1, 1}},
+        {"pause", {1, 1}},        {"windows", {0, 0}},        {"mark", {1, 1}},
     };
     return verbs;
 }

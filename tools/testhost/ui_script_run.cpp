@@ -31,7 +31,7 @@ std::string Describe(const std::string& name, const driver::ControlState& state)
     line << name << " kind=" << state.kind << " text=\"" << state.text << "\""
          << " visible=" << state.visible << " enabled=" << state.enabled;
     if (state.has_value) line << " value=" << state.value;
-    line << " rect=" << state.left << "," << state.top << "," << state.width << "x"
+    line << " form=" << state.form << " rect=" << state.left << "," << state.top << "," << state.width << "x"
          << state.height;
     return line.str();
 }
@@ -97,6 +97,8 @@ std::string Run(const ScriptAction& action, std::string& note) {
         const driver::ControlState state = driver::Read(a[0]);
         if (!state.found) return a[0] + " not found";
         if (state.text != a[1]) return a[0] + " shows \"" + state.text + "\", not \"" + a[1] + "\"";
+    } else if (verb == "windows") {
+        note = driver::DescribeWindows();
     } else if (verb == "pause") {
         std::this_thread::sleep_for(std::chrono::milliseconds(Number(a[0])));
     } else if (verb == "mark") {
@@ -125,6 +127,8 @@ bool RunScript(const std::vector<ScriptAction>& actions, std::FILE* report) {
         }
         if (action.verb == "mark") {
             std::fprintf(report, "mark %s\n", note.c_str());
+        } else if (action.verb == "windows") {
+            std::fprintf(report, "%s", note.c_str());
         } else if (action.verb == "read") {
             std::fprintf(report, "read %s\n", note.c_str());
         } else {
