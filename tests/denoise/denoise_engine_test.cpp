@@ -324,6 +324,8 @@ TEST(DenoiseEngine, MatchesTheLiteralEngine) {
         {64, 64, 0.0f, 0.0f},   {50, 50, 1.0f, 0.5f},
     };
     const detail::KernelIsa saved = detail::ActiveKernelIsa();
+    double worst_diff = 0.0;
+    std::size_t flips = 0, samples = 0;
     for (detail::KernelIsa isa :
          {detail::KernelIsa::kBaseline, detail::KernelIsa::kAvx2, detail::KernelIsa::kAvx512}) {
         if (isa > detail::BestKernelIsa()) continue;
@@ -342,9 +344,15 @@ TEST(DenoiseEngine, MatchesTheLiteralEngine) {
             // threshold may flip, which moves a few samples by a little more.
             EXPECT_LE(cmp.beyond_tolerance, cmp.samples / 500 + 1) << where;
             EXPECT_LT(cmp.max_diff, 2e-3) << where;
+            worst_diff = std::max(worst_diff, cmp.max_diff);
+            flips += cmp.beyond_tolerance;
+            samples += cmp.samples;
         }
     }
     detail::SetKernelIsa(saved);
+    RecordProperty("max_diff", std::to_string(worst_diff));
+    RecordProperty("samples_beyond_1e-5",
+                   std::to_string(flips) + " of " + std::to_string(samples));
 }
 
 TEST(DenoiseEngine, PreviewMatchesTheLiteralEngineOnItsSection) {
