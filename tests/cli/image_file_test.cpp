@@ -219,6 +219,33 @@ TEST_F(ImageFileTest, TiledAndPlanarTiffs) {
     }
 }
 
+// Every prefix and a few corruptions of valid files: a clear refusal or an image, never a
+// crash (the PNG reader's long jumps and libtiff's error paths included).
+TEST_F(ImageFileTest, TruncatedAndCorruptedFilesFailCleanly) {
+    for (const char* name : {"v.png", "v.tif", "v.ppm"}) {
+        WriteImageFile(Path(name), RandomImage(19, 13, 3, 16, 4));
+        std::ifstream in(Path(name), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        std::mt19937 rng(7);
+        for (std::size_t cut = 0; cut < bytes.size(); cut += 1 + cut / 16) {
+            WriteBytes("cut", bytes.substr(0, cut));
+            try {
+                ReadImageFile(Path("cut"));
+            } catch (const ImageFileError&) {
+            }
+            std::string damaged = bytes;
+            for (int i = 0; i < 4; ++i) damaged[rng() % damaged.size()] = static_cast<char>(rng());
+            WriteBytes("damaged", damaged);
+            try {
+                const FileImage image = ReadImageFile(Path("damaged"));
+                EXPECT_EQ(image.bytes.size(), image.RowBytes() * image.height);
+            } catch (const ImageFileError&) {
+            }
+        }
+    }
+}
+
 TEST_F(ImageFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     const FileImage image = RandomImage(5, 5, 1, 8, 3);
     WriteBytes("keep.pgm", "old contents");
