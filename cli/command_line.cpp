@@ -190,7 +190,24 @@ void PrintOptionLine(std::ostream& out, const std::string& left, const std::stri
     } else {
         out << "\n" << std::string(28, ' ');
     }
-    out << help << "\n";
+    // The help text is wrapped at word boundaries to stay within 80 columns.
+    constexpr std::size_t kIndent = 28;
+    constexpr std::size_t kWidth = 80 - kIndent;
+    std::size_t column = 0;
+    std::istringstream words(help);
+    std::string word;
+    while (words >> word) {
+        if (column > 0 && column + 1 + word.size() > kWidth) {
+            out << "\n" << std::string(kIndent, ' ');
+            column = 0;
+        } else if (column > 0) {
+            out << ' ';
+            ++column;
+        }
+        out << word;
+        column += word.size();
+    }
+    out << "\n";
 }
 
 void PrintCommonOptions(std::ostream& out) {
