@@ -321,7 +321,7 @@ TEST(DenoiseEngine, MatchesTheLiteralEngine) {
     const Case cases[] = {
         {8, 8, 0.1f, 0.05f},    {9, 13, 0.1f, 0.05f},    {37, 23, 0.156863f, 0.156863f},
         {300, 41, 0.12f, 0.2f}, {23, 300, 0.08f, 0.08f}, {280, 270, 0.156863f, 0.1f},
-        {64, 64, 0.0f, 0.0f},   {50, 50, 1.0f, 0.5f},
+        {64, 64, 0.0f, 0.0f},   {2100, 9, 0.1f, 0.1f},   {50, 50, 1.0f, 0.5f},
     };
     const detail::KernelIsa saved = detail::ActiveKernelIsa();
     double worst_diff = 0.0;
@@ -351,8 +351,7 @@ TEST(DenoiseEngine, MatchesTheLiteralEngine) {
     }
     detail::SetKernelIsa(saved);
     RecordProperty("max_diff", std::to_string(worst_diff));
-    RecordProperty("samples_beyond_1e-5",
-                   std::to_string(flips) + " of " + std::to_string(samples));
+    RecordProperty("samples_beyond_1e-5", std::to_string(flips) + " of " + std::to_string(samples));
 }
 
 TEST(DenoiseEngine, PreviewMatchesTheLiteralEngineOnItsSection) {
