@@ -75,10 +75,20 @@ FrameExtents FormFrame(FormStyle style) {
     DWORD bits = WS_POPUP;
     DWORD ex = 0;
     switch (style) {
-        case FormStyle::kDialog: bits |= WS_CAPTION | WS_SYSMENU; ex = WS_EX_DLGMODALFRAME; break;
-        case FormStyle::kFixedFrame: bits |= WS_CAPTION; ex = WS_EX_DLGMODALFRAME; break;
-        case FormStyle::kToolWindow: bits |= WS_CAPTION; ex = WS_EX_TOOLWINDOW; break;
-        case FormStyle::kPopup: break;
+        case FormStyle::kDialog:
+            bits |= WS_CAPTION | WS_SYSMENU;
+            ex = WS_EX_DLGMODALFRAME;
+            break;
+        case FormStyle::kFixedFrame:
+            bits |= WS_CAPTION;
+            ex = WS_EX_DLGMODALFRAME;
+            break;
+        case FormStyle::kToolWindow:
+            bits |= WS_CAPTION;
+            ex = WS_EX_TOOLWINDOW;
+            break;
+        case FormStyle::kPopup:
+            break;
     }
     RECT rect{0, 0, 0, 0};
     AdjustWindowRectEx(&rect, bits, FALSE, ex);
@@ -105,8 +115,9 @@ char UserDecimalSeparator() {
 
 void SetCurrentThreadName(const std::string& name) {
     using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-    static const auto set_description = reinterpret_cast<SetThreadDescriptionFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    static const auto set_description =
+        reinterpret_cast<SetThreadDescriptionFn>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
     if (set_description != nullptr) set_description(GetCurrentThread(), win32::Widen(name).c_str());
 }
 

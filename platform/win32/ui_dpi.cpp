@@ -85,7 +85,8 @@ UINT DpiForWindow(HWND window) {
         const UINT dpi = get_dpi_for_window(window);
         if (dpi > 0) return dpi;
     }
-    if (window != nullptr) return DpiForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
+    if (window != nullptr)
+        return DpiForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
     return DpiForMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
 }
 

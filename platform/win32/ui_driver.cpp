@@ -118,7 +118,8 @@ ControlState Read(const std::string& name) {
         state.kind = "panel";
     } else if (IsClass(window, L"CorvexImage")) {
         state.kind = "image";
-    } else if (GetParent(window) == nullptr || (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0) {
+    } else if (GetParent(window) == nullptr ||
+               (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0) {
         state.kind = "form";
     } else {
         state.kind = Narrow(ClassOf(window));
@@ -143,7 +144,8 @@ std::string SetTrackPosition(const std::string& name, int position) {
     Send(window, TBM_SETPOS, TRUE, position);
     const int now = static_cast<int>(Send(window, TBM_GETPOS, 0, 0));
     const UINT scroll = (GetWindowLongPtrW(window, GWL_STYLE) & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
-    Send(GetParent(window), scroll, MAKEWPARAM(TB_THUMBTRACK, now), reinterpret_cast<LPARAM>(window));
+    Send(GetParent(window), scroll, MAKEWPARAM(TB_THUMBTRACK, now),
+         reinterpret_cast<LPARAM>(window));
     Send(GetParent(window), scroll, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(window));
     return {};
 }
@@ -153,9 +155,10 @@ std::string SelectItem(const std::string& name, int index) {
     HWND window = Usable(name, error);
     if (window == nullptr) return error;
     if (!IsClass(window, L"ComboBox")) return name + " is not a combo box";
-    if (Send(window, CB_SETCURSEL, index, 0) == CB_ERR && index != -1) return "no item " + std::to_string(index);
-    Send(GetParent(window), WM_COMMAND,
-         MAKEWPARAM(GetDlgCtrlID(window), CBN_SELCHANGE), reinterpret_cast<LPARAM>(window));
+    if (Send(window, CB_SETCURSEL, index, 0) == CB_ERR && index != -1)
+        return "no item " + std::to_string(index);
+    Send(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), CBN_SELCHANGE),
+         reinterpret_cast<LPARAM>(window));
     return {};
 }
 
@@ -207,6 +210,22 @@ std::string PressEnter(const std::string& name) {
     return {};
 }
 
+std::string PostKey(const std::string& name, const std::string& key) {
+    std::string error;
+    HWND window = Usable(name, error);
+    if (window == nullptr) return error;
+    const WPARAM code = key == "enter"    ? VK_RETURN
+                        : key == "escape" ? VK_ESCAPE
+                        : key == "tab"    ? VK_TAB
+                        : key == "space"  ? VK_SPACE
+                                          : 0;
+    if (code == 0) return "unknown key " + key;
+    const UINT scan = MapVirtualKeyW(static_cast<UINT>(code), 0 /* MAPVK_VK_TO_VSC */);
+    PostMessageW(window, WM_KEYDOWN, code, 1 | (LPARAM{scan} << 16));
+    PostMessageW(window, WM_KEYUP, code, 1 | (LPARAM{scan} << 16) | (LPARAM{3} << 30));
+    return {};
+}
+
 std::string Wheel(const std::string& name, int notches) {
     std::string error;
     HWND window = Usable(name, error);
@@ -216,7 +235,8 @@ std::string Wheel(const std::string& name, int notches) {
     const LPARAM where = Point((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     const int step = notches >= 0 ? WHEEL_DELTA : -WHEEL_DELTA;
     for (int i = 0; i < (notches >= 0 ? notches : -notches); ++i)
-        Send(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(step))), where);
+        Send(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(step))),
+             where);
     return {};
 }
 
@@ -273,7 +293,8 @@ namespace {
 BOOL CALLBACK CollectProcess(HWND window, LPARAM data) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+    if (process == GetCurrentProcessId())
+        reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
     return TRUE;
 }
 }  // namespace
@@ -289,7 +310,8 @@ std::string DescribeWindows() {
         text += "window class=" + Narrow(ClassOf(window)) + " name=" + WidgetName(window) +
                 " visible=" + std::to_string(IsWindowVisible(window) ? 1 : 0) +
                 " rect=" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
-                std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top) +
+                std::to_string(rect.right - rect.left) + "x" +
+                std::to_string(rect.bottom - rect.top) +
                 " owner=" + (owner != nullptr ? Narrow(ClassOf(owner)) : std::string("-")) + "\n";
     }
     return text;

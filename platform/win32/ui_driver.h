@@ -17,7 +17,7 @@ struct ControlState {
     bool has_value = false;
     int value = 0;  // check state, track/progress position, combo index or tab index
     int left = 0, top = 0, width = 0, height = 0;  // screen rectangle, pixels
-    std::string form;  // widget name of the top-level window holding it
+    std::string form;                              // widget name of the top-level window holding it
 };
 
 bool Visible(const std::string& name);
@@ -33,6 +33,10 @@ std::string Type(const std::string& name, const std::string& text);
 std::string Keys(const std::string& name, const std::string& text);
 std::string SetCaret(const std::string& name, int position);
 std::string PressEnter(const std::string& name);
+// Posts a key press ("enter", "escape", "tab", "space") to the control through the thread's
+// message queue, so the dialog's keyboard handling (default and cancel buttons, Tab) sees
+// it as it sees a real key.
+std::string PostKey(const std::string& name, const std::string& key);
 // Positive notches turn the wheel up (away from the user).
 std::string Wheel(const std::string& name, int notches);
 // Mouse in client pixels of the control, left button.

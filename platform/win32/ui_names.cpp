@@ -22,8 +22,8 @@ std::string WidgetName(HWND window) {
     HANDLE value = GetPropW(window, kWidgetNameProperty);
     if (value == nullptr) return {};
     wchar_t buffer[256];
-    const UINT length = GlobalGetAtomNameW(static_cast<ATOM>(reinterpret_cast<UINT_PTR>(value)),
-                                           buffer, 256);
+    const UINT length =
+        GlobalGetAtomNameW(static_cast<ATOM>(reinterpret_cast<UINT_PTR>(value)), buffer, 256);
     return Narrow(std::wstring(buffer, length));
 }
 
@@ -42,8 +42,8 @@ bool Matches(HWND window, const Search& search) {
     HANDLE value = GetPropW(window, kWidgetNameProperty);
     if (value == nullptr) return false;
     wchar_t buffer[256];
-    const UINT length = GlobalGetAtomNameW(static_cast<ATOM>(reinterpret_cast<UINT_PTR>(value)),
-                                           buffer, 256);
+    const UINT length =
+        GlobalGetAtomNameW(static_cast<ATOM>(reinterpret_cast<UINT_PTR>(value)), buffer, 256);
     return std::wstring_view(buffer, length) == search.name;
 }
 

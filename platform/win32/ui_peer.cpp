@@ -36,19 +36,29 @@ int NextControlId() {
 
 const wchar_t* ClassFor(WidgetKind kind) {
     switch (kind) {
-        case WidgetKind::kForm: return kFormClass;
+        case WidgetKind::kForm:
+            return kFormClass;
         case WidgetKind::kButton:
         case WidgetKind::kSpeedButton:
-        case WidgetKind::kCheckBox: return L"Button";
-        case WidgetKind::kComboBox: return L"ComboBox";
-        case WidgetKind::kTrackBar: return TRACKBAR_CLASSW;
-        case WidgetKind::kLabel: return L"Static";
+        case WidgetKind::kCheckBox:
+            return L"Button";
+        case WidgetKind::kComboBox:
+            return L"ComboBox";
+        case WidgetKind::kTrackBar:
+            return TRACKBAR_CLASSW;
+        case WidgetKind::kLabel:
+            return L"Static";
         case WidgetKind::kGroupBox:
-        case WidgetKind::kTabSheet: return kPanelClass;
-        case WidgetKind::kPageControl: return WC_TABCONTROLW;
-        case WidgetKind::kImage: return kImageClass;
-        case WidgetKind::kProgressBar: return PROGRESS_CLASSW;
-        case WidgetKind::kEdit: return L"Edit";
+        case WidgetKind::kTabSheet:
+            return kPanelClass;
+        case WidgetKind::kPageControl:
+            return WC_TABCONTROLW;
+        case WidgetKind::kImage:
+            return kImageClass;
+        case WidgetKind::kProgressBar:
+            return PROGRESS_CLASSW;
+        case WidgetKind::kEdit:
+            return L"Edit";
     }
     return kPanelClass;
 }
@@ -110,10 +120,14 @@ HWND Win32Peer::ContainerWindow() const { return window_; }
 
 DWORD Win32Peer::FormStyleBits() const {
     switch (state_.form_style) {
-        case FormStyle::kDialog: return WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-        case FormStyle::kFixedFrame: return WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
-        case FormStyle::kToolWindow: return WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
-        case FormStyle::kPopup: return WS_POPUP | WS_CLIPCHILDREN;
+        case FormStyle::kDialog:
+            return WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+        case FormStyle::kFixedFrame:
+            return WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
+        case FormStyle::kToolWindow:
+            return WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
+        case FormStyle::kPopup:
+            return WS_POPUP | WS_CLIPCHILDREN;
     }
     return WS_POPUP;
 }
@@ -154,8 +168,12 @@ void Win32Peer::Create() {
             case WidgetKind::kButton:
                 style |= WS_TABSTOP | (state_.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
                 break;
-            case WidgetKind::kSpeedButton: style |= BS_OWNERDRAW; break;
-            case WidgetKind::kCheckBox: style |= WS_TABSTOP | BS_AUTOCHECKBOX; break;
+            case WidgetKind::kSpeedButton:
+                style |= BS_OWNERDRAW;
+                break;
+            case WidgetKind::kCheckBox:
+                style |= WS_TABSTOP | BS_AUTOCHECKBOX;
+                break;
             case WidgetKind::kComboBox:
                 style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS;
                 break;
@@ -163,17 +181,28 @@ void Win32Peer::Create() {
                 style |= WS_TABSTOP | TBS_AUTOTICKS |
                          (state_.bounds.height > state_.bounds.width ? TBS_VERT : TBS_HORZ);
                 break;
-            case WidgetKind::kLabel: style |= SS_LEFT | SS_NOTIFY; break;
+            case WidgetKind::kLabel:
+                style |= SS_LEFT | SS_NOTIFY;
+                break;
             case WidgetKind::kGroupBox:
             case WidgetKind::kTabSheet:
                 style |= WS_CLIPCHILDREN;
                 ex_style |= WS_EX_CONTROLPARENT;
                 break;
-            case WidgetKind::kPageControl: style |= WS_TABSTOP | WS_CLIPCHILDREN; break;
-            case WidgetKind::kImage: break;
-            case WidgetKind::kProgressBar: style |= PBS_SMOOTH; break;
-            case WidgetKind::kEdit: style |= WS_TABSTOP | ES_AUTOHSCROLL; ex_style |= WS_EX_CLIENTEDGE; break;
-            case WidgetKind::kForm: break;
+            case WidgetKind::kPageControl:
+                style |= WS_TABSTOP | WS_CLIPCHILDREN;
+                break;
+            case WidgetKind::kImage:
+                break;
+            case WidgetKind::kProgressBar:
+                style |= PBS_SMOOTH;
+                break;
+            case WidgetKind::kEdit:
+                style |= WS_TABSTOP | ES_AUTOHSCROLL;
+                ex_style |= WS_EX_CLIENTEDGE;
+                break;
+            case WidgetKind::kForm:
+                break;
         }
         window_ = CreateWindowExW(ex_style, ClassFor(state_.kind), Widen(state_.caption).c_str(),
                                   style, 0, 0, 0, 0, parent_window,
@@ -266,7 +295,8 @@ void Win32Peer::ApplyFont() {
     if (!spec.face.empty() || spec.point_size != 0 || spec.bold) {
         LOGFONTW logfont{};
         GetObjectW(font, sizeof logfont, &logfont);
-        if (!spec.face.empty()) lstrcpynW(logfont.lfFaceName, Widen(spec.face).c_str(), LF_FACESIZE);
+        if (!spec.face.empty())
+            lstrcpynW(logfont.lfFaceName, Widen(spec.face).c_str(), LF_FACESIZE);
         if (spec.point_size != 0) logfont.lfHeight = -MulDiv(spec.point_size, Dpi(), 72);
         if (spec.bold) logfont.lfWeight = FW_BOLD;
         font_ = CreateFontIndirectW(&logfont);
@@ -301,14 +331,24 @@ void Win32Peer::ApplyValue() {
             break;
         case WidgetKind::kSpeedButton:
             // An owner-drawn button keeps no check state: the driver reads this instead.
-            SetPropW(window_, kDownProperty, reinterpret_cast<HANDLE>(INT_PTR{state_.value != 0 ? 2 : 1}));
+            SetPropW(window_, kDownProperty,
+                     reinterpret_cast<HANDLE>(INT_PTR{state_.value != 0 ? 2 : 1}));
             InvalidateRect(window_, nullptr, FALSE);
             break;
-        case WidgetKind::kComboBox: SendMessageW(window_, CB_SETCURSEL, state_.value, 0); break;
-        case WidgetKind::kTrackBar: SendMessageW(window_, TBM_SETPOS, TRUE, state_.value); break;
-        case WidgetKind::kProgressBar: SendMessageW(window_, PBM_SETPOS, state_.value, 0); break;
-        case WidgetKind::kPageControl: SendMessageW(window_, TCM_SETCURSEL, state_.value, 0); break;
-        default: break;
+        case WidgetKind::kComboBox:
+            SendMessageW(window_, CB_SETCURSEL, state_.value, 0);
+            break;
+        case WidgetKind::kTrackBar:
+            SendMessageW(window_, TBM_SETPOS, TRUE, state_.value);
+            break;
+        case WidgetKind::kProgressBar:
+            SendMessageW(window_, PBM_SETPOS, state_.value, 0);
+            break;
+        case WidgetKind::kPageControl:
+            SendMessageW(window_, TCM_SETCURSEL, state_.value, 0);
+            break;
+        default:
+            break;
     }
 }
 
@@ -351,7 +391,8 @@ void Win32Peer::ApplyHint() {
     tool.uId = reinterpret_cast<UINT_PTR>(window_);
     tool.lpszText = text.data();
     SendMessageW(form_->tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    if (!text.empty()) SendMessageW(form_->tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!text.empty())
+        SendMessageW(form_->tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void Win32Peer::ApplyVisible() {
@@ -373,7 +414,8 @@ void Win32Peer::ApplyVisible() {
 void Win32Peer::ApplyAppearance() {
     if (window_ == nullptr) return;
     if (state_.kind == WidgetKind::kButton) {
-        SendMessageW(window_, BM_SETSTYLE, state_.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        SendMessageW(window_, BM_SETSTYLE, state_.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON,
+                     TRUE);
     } else if (state_.kind == WidgetKind::kForm) {
         SetWindowLongPtrW(window_, GWL_STYLE,
                           FormStyleBits() | (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE));
@@ -392,21 +434,37 @@ void Win32Peer::Update(StateField field) {
     const bool was_updating = updating_;
     updating_ = true;
     switch (field) {
-        case StateField::kCaption: ApplyCaption(); break;
-        case StateField::kHint: ApplyHint(); break;
-        case StateField::kBounds: ApplyBounds(); break;
+        case StateField::kCaption:
+            ApplyCaption();
+            break;
+        case StateField::kHint:
+            ApplyHint();
+            break;
+        case StateField::kBounds:
+            ApplyBounds();
+            break;
         case StateField::kEnabled:
             EnableWindow(window_, state_.enabled);
             if (state_.kind == WidgetKind::kGroupBox) InvalidateRect(window_, nullptr, TRUE);
             break;
-        case StateField::kVisible: ApplyVisible(); break;
-        case StateField::kFont: ApplyFont(); break;
+        case StateField::kVisible:
+            ApplyVisible();
+            break;
+        case StateField::kFont:
+            ApplyFont();
+            break;
         case StateField::kColour:
             InvalidateRect(window_, nullptr, TRUE);
             break;
-        case StateField::kValue: ApplyValue(); break;
-        case StateField::kRange: ApplyRange(); break;
-        case StateField::kItems: ApplyItems(); break;
+        case StateField::kValue:
+            ApplyValue();
+            break;
+        case StateField::kRange:
+            ApplyRange();
+            break;
+        case StateField::kItems:
+            ApplyItems();
+            break;
         case StateField::kBitmap:
             picture_ = state_.bitmap != nullptr ? DibSection(*state_.bitmap) : DibSection();
             InvalidateRect(window_, nullptr, FALSE);
@@ -415,7 +473,9 @@ void Win32Peer::Update(StateField field) {
             if (state_.kind == WidgetKind::kEdit)
                 SendMessageW(window_, EM_SETSEL, state_.caret, state_.caret);
             break;
-        case StateField::kAppearance: ApplyAppearance(); break;
+        case StateField::kAppearance:
+            ApplyAppearance();
+            break;
     }
     updating_ = was_updating;
 }

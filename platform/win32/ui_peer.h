@@ -65,8 +65,7 @@ class Win32Peer final : public NativePeer {
 
     // Message handling (ui_peer_events.cpp).
     LRESULT HandleOwn(UINT message, WPARAM wparam, LPARAM lparam, bool& handled);
-    LRESULT HandleControl(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
-                          bool& handled);
+    LRESULT HandleControl(HWND window, UINT message, WPARAM wparam, LPARAM lparam, bool& handled);
     bool HandleChildNotification(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
     HBRUSH ControlColour(HDC dc);
     void PaintImage(HDC dc);
@@ -83,15 +82,15 @@ class Win32Peer final : public NativePeer {
     Win32Peer* form_;  // the form this peer lives on (itself for a form)
     std::vector<Win32Peer*> children_;
     HWND window_ = nullptr;
-    HWND tooltip_ = nullptr;     // forms: one tool tip window for every hint on it
-    HFONT font_ = nullptr;       // owned when the widget asks for its own font
-    HBRUSH brush_ = nullptr;     // background for WM_CTLCOLOR*, owned
+    HWND tooltip_ = nullptr;  // forms: one tool tip window for every hint on it
+    HFONT font_ = nullptr;    // owned when the widget asks for its own font
+    HBRUSH brush_ = nullptr;  // background for WM_CTLCOLOR*, owned
     std::uint32_t brush_colour_ = kDefaultColour;
     DibSection picture_;
-    UINT dpi_ = 96;               // forms
-    int wheel_remainder_ = 0;     // edits: wheel delta not yet a whole notch
-    bool updating_ = false;       // state being mirrored: do not report it back
-    bool user_moving_ = false;    // forms: dragged by the user
+    UINT dpi_ = 96;             // forms
+    int wheel_remainder_ = 0;   // edits: wheel delta not yet a whole notch
+    bool updating_ = false;     // state being mirrored: do not report it back
+    bool user_moving_ = false;  // forms: dragged by the user
     bool dying_ = false;
 
     friend class Win32PeerAccess;

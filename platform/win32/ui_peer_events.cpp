@@ -99,7 +99,8 @@ bool Win32Peer::HandleChildNotification(UINT message, WPARAM wparam, LPARAM lpar
                     break;
                 case WidgetKind::kCheckBox:
                     if (code == BN_CLICKED) {
-                        const int checked = static_cast<int>(SendMessageW(child->window_, BM_GETCHECK, 0, 0));
+                        const int checked =
+                            static_cast<int>(SendMessageW(child->window_, BM_GETCHECK, 0, 0));
                         child->client_.UserChangedValue(checked == BST_CHECKED ? 1 : 0);
                     }
                     break;
@@ -115,11 +116,14 @@ bool Win32Peer::HandleChildNotification(UINT message, WPARAM wparam, LPARAM lpar
                         text.resize(static_cast<std::size_t>(
                             GetWindowTextW(child->window_, text.data(), length + 1)));
                         DWORD start = 0;
-                        SendMessageW(child->window_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-                        child->client_.UserTextChanged(Narrow(text), static_cast<std::int32_t>(start));
+                        SendMessageW(child->window_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                                     0);
+                        child->client_.UserTextChanged(Narrow(text),
+                                                       static_cast<std::int32_t>(start));
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
             result = 0;
             return true;
@@ -140,8 +144,8 @@ bool Win32Peer::HandleChildNotification(UINT message, WPARAM wparam, LPARAM lpar
             child = FromWindow(header->hwndFrom);
             if (child == nullptr || child->state_.kind != WidgetKind::kPageControl) return false;
             if (header->code == TCN_SELCHANGE && !child->updating_)
-                child->client_.UserChangedValue(static_cast<std::int32_t>(
-                    SendMessageW(child->window_, TCM_GETCURSEL, 0, 0)));
+                child->client_.UserChangedValue(
+                    static_cast<std::int32_t>(SendMessageW(child->window_, TCM_GETCURSEL, 0, 0)));
             result = 0;
             return true;
         }
@@ -162,7 +166,8 @@ bool Win32Peer::HandleChildNotification(UINT message, WPARAM wparam, LPARAM lpar
             result = reinterpret_cast<LRESULT>(brush);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -192,7 +197,9 @@ LRESULT Win32Peer::HandleOwn(UINT message, WPARAM wparam, LPARAM lparam, bool& h
             return 0;
         }
         switch (message) {
-            case WM_CLOSE: client_.UserClose(); return 0;
+            case WM_CLOSE:
+                client_.UserClose();
+                return 0;
             case WM_ACTIVATE:
                 if (LOWORD(wparam) == WA_INACTIVE) {
                     client_.UserDeactivated();
@@ -201,8 +208,12 @@ LRESULT Win32Peer::HandleOwn(UINT message, WPARAM wparam, LPARAM lparam, bool& h
                 }
                 handled = false;  // the default gives the focus back to the last control
                 return 0;
-            case WM_ENTERSIZEMOVE: user_moving_ = true; return 0;
-            case WM_EXITSIZEMOVE: user_moving_ = false; return 0;
+            case WM_ENTERSIZEMOVE:
+                user_moving_ = true;
+                return 0;
+            case WM_EXITSIZEMOVE:
+                user_moving_ = false;
+                return 0;
             case WM_MOVE:
                 if (user_moving_) {
                     RECT rect{};
@@ -214,8 +225,8 @@ LRESULT Win32Peer::HandleOwn(UINT message, WPARAM wparam, LPARAM lparam, bool& h
                 dpi_ = HIWORD(wparam);
                 const auto* suggested = reinterpret_cast<const RECT*>(lparam);
                 SetWindowPos(window_, nullptr, suggested->left, suggested->top,
-                             suggested->right - suggested->left,
-                             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+                             suggested->right - suggested->left, suggested->bottom - suggested->top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
                 RelayoutForDpi();
                 client_.DpiChanged(static_cast<std::int32_t>(dpi_));
                 return 0;
@@ -224,7 +235,8 @@ LRESULT Win32Peer::HandleOwn(UINT message, WPARAM wparam, LPARAM lparam, bool& h
                 handled = false;
                 return 0;
             }
-            default: break;
+            default:
+                break;
         }
     }
     switch (message) {
@@ -234,7 +246,8 @@ LRESULT Win32Peer::HandleOwn(UINT message, WPARAM wparam, LPARAM lparam, bool& h
             const std::uint32_t colour = BackgroundColour();
             HBRUSH brush = colour == kDefaultColour ? GetSysColorBrush(COLOR_BTNFACE)
                                                     : CreateSolidBrush(ToColorRef(colour));
-            if (state_.kind != WidgetKind::kImage) FillRect(reinterpret_cast<HDC>(wparam), &rect, brush);
+            if (state_.kind != WidgetKind::kImage)
+                FillRect(reinterpret_cast<HDC>(wparam), &rect, brush);
             if (colour != kDefaultColour) DeleteObject(brush);
             return 1;
         }
@@ -271,7 +284,8 @@ LRESULT Win32Peer::HandleOwn(UINT message, WPARAM wparam, LPARAM lparam, bool& h
                 return 0;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     handled = false;
     return 0;
@@ -286,7 +300,8 @@ LRESULT Win32Peer::HandleControl(HWND window, UINT message, WPARAM wparam, LPARA
             case WM_GETDLGCODE: {
                 // Enter belongs to the edit (it commits the value), not to the default button.
                 const auto* pending = reinterpret_cast<const MSG*>(lparam);
-                if (pending != nullptr && (pending->message == WM_KEYDOWN || pending->message == WM_CHAR) &&
+                if (pending != nullptr &&
+                    (pending->message == WM_KEYDOWN || pending->message == WM_CHAR) &&
                     pending->wParam == VK_RETURN) {
                     handled = true;
                     return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
@@ -300,7 +315,8 @@ LRESULT Win32Peer::HandleControl(HWND window, UINT message, WPARAM wparam, LPARA
                 const bool accepted = client_.UserChar(ch, static_cast<std::int32_t>(start));
                 handled = true;
                 if (!accepted || window_ == nullptr) return 0;
-                return EnsureCommonControls().DefSubclassProc(window, WM_CHAR, static_cast<WPARAM>(ch), lparam);
+                return EnsureCommonControls().DefSubclassProc(window, WM_CHAR,
+                                                              static_cast<WPARAM>(ch), lparam);
             }
             case WM_MOUSEWHEEL: {
                 wheel_remainder_ += GET_WHEEL_DELTA_WPARAM(wparam);
@@ -312,7 +328,8 @@ LRESULT Win32Peer::HandleControl(HWND window, UINT message, WPARAM wparam, LPARA
                 handled = false;
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     } else if (state_.kind == WidgetKind::kSpeedButton) {
         switch (message) {
@@ -323,7 +340,8 @@ LRESULT Win32Peer::HandleControl(HWND window, UINT message, WPARAM wparam, LPARA
             case WM_LBUTTONUP:
                 ReportMouse(MouseAction::kUp, wparam, lparam);
                 break;
-            default: break;
+            default:
+                break;
         }
     } else if (state_.kind == WidgetKind::kPageControl) {
         // Sheets are children of the tab control: pass their notifications on.
@@ -342,9 +360,8 @@ void Win32Peer::PaintImage(HDC dc) {
     RECT client{};
     GetClientRect(window_, &client);
     const std::uint32_t colour = BackgroundColour();
-    HBRUSH brush = colour == kDefaultColour
-                       ? GetSysColorBrush(COLOR_BTNFACE)
-                       : CreateSolidBrush(ToColorRef(colour));
+    HBRUSH brush = colour == kDefaultColour ? GetSysColorBrush(COLOR_BTNFACE)
+                                            : CreateSolidBrush(ToColorRef(colour));
     RECT target = client;
     if (!picture_.Empty() && !state_.stretch) {
         // Unstretched pictures keep their logical size: 1:1 at 96 DPI.
@@ -379,11 +396,11 @@ void Win32Peer::PaintGroupFrame(HDC dc) {
         SIZE extent{};
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
         const std::uint32_t colour = BackgroundColour();
-        SetBkColor(dc, colour == kDefaultColour ? GetSysColor(COLOR_BTNFACE)
-                                                : ToColorRef(colour));
-        SetTextColor(dc, state_.font.colour != kDefaultColour
-                             ? ToColorRef(state_.font.colour)
-                             : GetSysColor(IsWindowEnabled(window_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        SetBkColor(dc, colour == kDefaultColour ? GetSysColor(COLOR_BTNFACE) : ToColorRef(colour));
+        SetTextColor(dc,
+                     state_.font.colour != kDefaultColour
+                         ? ToColorRef(state_.font.colour)
+                         : GetSysColor(IsWindowEnabled(window_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
         RECT caption{ToPixels(6), 0, ToPixels(6) + extent.cx, extent.cy};
         ExtTextOutW(dc, caption.left, 0, ETO_OPAQUE, &caption, text.c_str(),
                     static_cast<UINT>(text.size()), nullptr);
@@ -404,7 +421,8 @@ void Win32Peer::DrawSpeedButton(const DRAWITEMSTRUCT& item) {
         // A button that stays down shows a lighter face inside its sunken edge.
         RECT face = rect;
         InflateRect(&face, -1, -1);
-        const COLORREF base = colour == kDefaultColour ? GetSysColor(COLOR_BTNFACE) : ToColorRef(colour);
+        const COLORREF base =
+            colour == kDefaultColour ? GetSysColor(COLOR_BTNFACE) : ToColorRef(colour);
         auto lighter = [](BYTE c) { return static_cast<BYTE>(c + (255 - c) / 3); };
         HBRUSH light = CreateSolidBrush(
             RGB(lighter(GetRValue(base)), lighter(GetGValue(base)), lighter(GetBValue(base))));

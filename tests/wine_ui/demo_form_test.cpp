@@ -49,22 +49,24 @@ class DemoFormTest : public ::testing::Test {
 
     // The sample photograph as a PPM when imagemagick is there, else a drawn pattern.
     void MakePicture() {
-        const std::string command = "convert '" CORVEX_SAMPLES_DIR "/astronaut.png' -depth 8 'ppm:" +
-                                    image_.string() + "' 2>/dev/null";
+        const std::string command =
+            "convert '" CORVEX_SAMPLES_DIR "/astronaut.png' -depth 8 'ppm:" + image_.string() +
+            "' 2>/dev/null";
         if (std::system(command.c_str()) == 0 && fs::exists(image_)) return;
         std::ofstream out(image_, std::ios::binary);
         out << "P6\n640 480\n255\n";
         for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) out.put(char(x * 255 / 640)).put(char(y * 255 / 480)).put(char(90));
+            for (int x = 0; x < 640; ++x)
+                out.put(char(x * 255 / 640)).put(char(y * 255 / 480)).put(char(90));
     }
 
     ProgramRun Demo(const std::string& script, const std::string& shot_prefix) {
         const fs::path file = WineUiSession::WorkDir() / (shot_prefix + "script.txt");
         std::ofstream(file) << script;
-        ProgramRun run = WineUiSession::Wine({WineUiSession::WindowsPath(demo_), "--image",
-                                       WineUiSession::WindowsPath(image_), "--script",
-                                       "@" + WineUiSession::WindowsPath(file)},
-                                      shot_prefix);
+        ProgramRun run = WineUiSession::Wine(
+            {WineUiSession::WindowsPath(demo_), "--image", WineUiSession::WindowsPath(image_),
+             "--script", "@" + WineUiSession::WindowsPath(file)},
+            shot_prefix);
         EXPECT_FALSE(run.timed_out) << "uidemo hung:\n" << run.output;
         return run;
     }
@@ -128,7 +130,7 @@ click frmAbout.btnOK
 wait-hidden frmAbout
 click frmDemo.btnOK
 )",
-                         "widgets-");
+                                "widgets-");
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output.find("fail:"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("modal result 1"), std::string::npos) << run.output;
@@ -151,18 +153,19 @@ TEST_F(DemoFormTest, NumericEditFiltersKeysAndCommits) {
         const char* text;
     };
     const Case cases[] = {
-        {"type edtAmount 12.5x", "12.5"},       // letters never reach the text
-        {"type edtAmount 1.2.3", "1.23"},       // one decimal separator only
-        {"type edtAmount 7,5", "7.5"},          // either key types the user's separator
+        {"type edtAmount 12.5x", "12.5"},                // letters never reach the text
+        {"type edtAmount 1.2.3", "1.23"},                // one decimal separator only
+        {"type edtAmount 7,5", "7.5"},                   // either key types the user's separator
         {"type edtAmount 300; enter edtAmount", "100"},  // Enter clamps to the maximum
         {"type edtAmount 99.5; wheel edtAmount 1", "100"},
-        {"wheel edtAmount 2", "100"},           // never past the bound
+        {"wheel edtAmount 2", "100"},  // never past the bound
         {"type edtAmount 25; caret edtAmount 1; keys edtAmount -", "-25"},
         // "-25" reads as the minimum 0, so toggling again writes "0", not "25".
         {"caret edtAmount 1; keys edtAmount -", "0"},
     };
     std::string script = "wait-visible frmDemo\n";
-    for (const Case& c : cases) script += std::string(c.actions) + "\nexpect edtAmount \"" + c.text + "\"\n";
+    for (const Case& c : cases)
+        script += std::string(c.actions) + "\nexpect edtAmount \"" + c.text + "\"\n";
     script += "type edtAmount 42\nenter edtAmount\nwait-value trkAmount 42\nclick btnCancel\n";
     const ProgramRun run = Demo(script, "numedit-");
     EXPECT_EQ(run.exit_code, 1) << run.output;  // Cancel
@@ -189,13 +192,35 @@ read pgsProgress
 read pgsJob
 click btnOK
 )",
-                         "status-");
+                                "status-");
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_NE(ReadLine(run, "lblStatus").find("text=\"Idle\""), std::string::npos) << run.output;
     EXPECT_NE(ReadLine(run, "pgsProgress").find("value=0"), std::string::npos) << run.output;
     EXPECT_NE(ReadLine(run, "pgsJob").find("value=100"), std::string::npos) << run.output;
     EXPECT_NE(ReadLine(run, "frmStatus").find("text=\"Status\""), std::string::npos);
     EXPECT_NE(ReadLine(run, "btnRun").find("enabled=0"), std::string::npos) << run.output;
+}
+
+// Keys reach the dialog through its message loop: Enter presses the default button and
+// Escape the cancel button, wherever the focus is; Enter inside the numeric edit commits it
+// instead.
+TEST_F(DemoFormTest, EnterAndEscapePressTheDefaultAndCancelButtons) {
+    struct Case {
+        const char* script;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"wait-visible frmDemo; key trkAmount enter", 0},
+        {"wait-visible frmDemo; key chkLive escape", 1},
+        {"wait-visible frmDemo; type edtAmount 30; key edtAmount enter; wait-value trkAmount 30; "
+         "key cmbMethod escape",
+         1},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const ProgramRun run = Demo(c.script, "keys" + std::to_string(++index) + "-");
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.script << "\n" << run.output;
+    }
 }
 
 // testhost.exe calls the About selector of the test plug-in twice, unloading the DLL in
@@ -242,8 +267,8 @@ TEST_F(DemoFormTest, FailedScriptReportsAndCloses) {
 // At 144 pixels per inch every logical size grows by half; the host's DPI awareness is
 // never touched, so the setting reaches us through the system's own report.
 TEST_F(DemoFormTest, LayoutScalesWithTheScreensDpi) {
-    ASSERT_TRUE(WineUiSession::SetRegistry("HKCU\\Control Panel\\Desktop", "LogPixels",
-                                           "REG_DWORD", "144"));
+    ASSERT_TRUE(WineUiSession::SetRegistry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD",
+                                           "144"));
     const ProgramRun run = Demo(R"(wait-visible frmPreview 30000
 pause 300
 mark dpi144
@@ -253,7 +278,7 @@ read btnOK
 read imgPreview
 click btnCancel
 )",
-                         "dpi144-");
+                                "dpi144-");
     WineUiSession::SetRegistry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", "96");
     EXPECT_EQ(run.exit_code, 1) << run.output;
     const Rect ok = RectOf(ReadLine(run, "btnOK"));

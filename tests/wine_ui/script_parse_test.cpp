@@ -40,8 +40,7 @@ TEST(ScriptParse, RefusesWithTheLineNamed) {
             ParseScript(c.script);
             ADD_FAILURE() << "accepted: " << c.script;
         } catch (const std::invalid_argument& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
-                << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
     }
 }

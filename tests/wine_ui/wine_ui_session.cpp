@@ -140,7 +140,8 @@ class Environment : public ::testing::Environment {
             return;
         }
         // Without a window manager, unmanaged windows keep hidden windows from stalling.
-        if (!WineUiSession::SetRegistry("HKCU\\Software\\Wine\\X11 Driver", "Managed", "REG_SZ", "N"))
+        if (!WineUiSession::SetRegistry("HKCU\\Software\\Wine\\X11 Driver", "Managed", "REG_SZ",
+                                        "N"))
             std::fprintf(stderr, "could not set the X11 driver's Managed value\n");
     }
 
@@ -149,7 +150,8 @@ class Environment : public ::testing::Environment {
             std::map<std::string, std::string> env{{"WINEPREFIX", g_prefix.string()}};
             bool timed_out = false;
             const pid_t pid = Spawn({"wineserver", "-k"}, env, "/dev/null");
-            if (pid > 0) Wait(pid, std::chrono::steady_clock::now() + std::chrono::seconds(30), timed_out);
+            if (pid > 0)
+                Wait(pid, std::chrono::steady_clock::now() + std::chrono::seconds(30), timed_out);
         }
         if (g_xvfb > 0) {
             kill(g_xvfb, SIGTERM);
@@ -179,8 +181,8 @@ std::string WineUiSession::WindowsPath(const fs::path& path) {
 }
 
 ProgramRun WineUiSession::Wine(const std::vector<std::string>& args, const std::string& shot_prefix,
-                        std::chrono::seconds timeout,
-                        const std::map<std::string, std::string>& env) {
+                               std::chrono::seconds timeout,
+                               const std::map<std::string, std::string>& env) {
     ProgramRun run;
     static int runs = 0;
     const fs::path log = WorkDir() / ("run" + std::to_string(++runs) + ".log");
@@ -230,7 +232,7 @@ ProgramRun WineUiSession::Wine(const std::vector<std::string>& args, const std::
 bool WineUiSession::SetRegistry(const std::string& key, const std::string& value,
                                 const std::string& type, const std::string& data) {
     const ProgramRun run = Wine({"reg", "add", key, "/v", value, "/t", type, "/d", data, "/f"}, "",
-                         std::chrono::seconds(180));
+                                std::chrono::seconds(180));
     return !run.timed_out && run.exit_code == 0;
 }
 

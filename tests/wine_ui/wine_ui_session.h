@@ -14,7 +14,7 @@ namespace corvex::wine_ui {
 struct ProgramRun {
     int exit_code = -1;
     bool timed_out = false;
-    std::string output;                 // stdout and stderr, '\r' removed
+    std::string output;                    // stdout and stderr, '\r' removed
     std::vector<std::string> screenshots;  // paths of the PNGs taken, in order
 };
 
@@ -29,8 +29,8 @@ class WineUiSession {
 
     // Runs `wine args...`; screenshots go to ShotsDir()/<prefix><mark>.png.
     static ProgramRun Wine(const std::vector<std::string>& args, const std::string& shot_prefix,
-                    std::chrono::seconds timeout = std::chrono::seconds(120),
-                    const std::map<std::string, std::string>& env = {});
+                           std::chrono::seconds timeout = std::chrono::seconds(120),
+                           const std::map<std::string, std::string>& env = {});
 
     // Sets a value in the prefix's registry (`wine reg add`).
     static bool SetRegistry(const std::string& key, const std::string& value,

@@ -20,6 +20,8 @@
 //   keys NAME TEXT              type TEXT at the caret
 //   caret NAME N                put the caret before character N
 //   enter NAME                  press Enter in an edit
+//   key NAME KEY                post enter, escape, tab or space to the control through the
+//                               message queue (the dialog's keyboard handling sees it)
 //   wheel NAME N                turn the wheel N notches (negative: towards the user)
 //   down|move|up NAME X Y       left mouse button in the control's client pixels
 //   drag NAME X0 Y0 X1 Y1       down, eight moves, up

@@ -11,14 +11,15 @@ namespace {
 // Verb, fewest and most arguments.
 const std::map<std::string, std::pair<int, int>>& Verbs() {
     static const std::map<std::string, std::pair<int, int>> verbs = {
-        {"wait-visible", {1, 2}}, {"wait-hidden", {1, 2}}, {"wait-text", {2, 3}},
+        {"wait-visible", {1, 2}}, {"wait-hidden", {1, 2}},  {"wait-text", {2, 3}},
         {"wait-value", {2, 3}},   {"wait-enabled", {1, 2}}, {"click", {1, 1}},
         {"track", {2, 2}},        {"select", {2, 2}},       {"tab", {2, 2}},
         {"type", {2, 2}},         {"keys", {2, 2}},         {"caret", {2, 2}},
-        {"enter", {1, 1}},        {"wheel", {2, 2}},        {"down", {3, 3}},
-        {"move", {3, 3}},         {"up", {3, 3}},           {"drag", {5, 5}},
-        {"close", {1, 1}},        {"read", {1, 1}},         {"expect", {2, 2}},
-        {"pause", {1, 1}},        {"windows", {0, 0}},        {"mark", {1, 1}},
+        {"enter", {1, 1}},        {"key", {2, 2}},          {"wheel", {2, 2}},
+        {"down", {3, 3}},         {"move", {3, 3}},         {"up", {3, 3}},
+        {"drag", {5, 5}},         {"close", {1, 1}},        {"read", {1, 1}},
+        {"expect", {2, 2}},       {"pause", {1, 1}},        {"windows", {0, 0}},
+        {"mark", {1, 1}},
     };
     return verbs;
 }

@@ -31,8 +31,8 @@ std::string Describe(const std::string& name, const driver::ControlState& state)
     line << name << " kind=" << state.kind << " text=\"" << state.text << "\""
          << " visible=" << state.visible << " enabled=" << state.enabled;
     if (state.has_value) line << " value=" << state.value;
-    line << " form=" << state.form << " rect=" << state.left << "," << state.top << "," << state.width << "x"
-         << state.height;
+    line << " form=" << state.form << " rect=" << state.left << "," << state.top << ","
+         << state.width << "x" << state.height;
     return line.str();
 }
 
@@ -54,12 +54,20 @@ std::string Run(const ScriptAction& action, std::string& note) {
             return a[0] + " shows \"" + driver::Read(a[0]).text + "\", not \"" + a[1] + "\"";
     } else if (verb == "wait-value") {
         const int wanted = Number(a[1]);
-        if (!WaitFor([&] { auto s = driver::Read(a[0]); return s.has_value && s.value == wanted; },
-                     timeout(2)))
+        if (!WaitFor(
+                [&] {
+                    auto s = driver::Read(a[0]);
+                    return s.has_value && s.value == wanted;
+                },
+                timeout(2)))
             return a[0] + " has value " + std::to_string(driver::Read(a[0]).value);
     } else if (verb == "wait-enabled") {
-        if (!WaitFor([&] { auto s = driver::Read(a[0]); return s.visible && s.enabled; },
-                     timeout(1)))
+        if (!WaitFor(
+                [&] {
+                    auto s = driver::Read(a[0]);
+                    return s.visible && s.enabled;
+                },
+                timeout(1)))
             return a[0] + " did not become usable";
     } else if (verb == "click") {
         return driver::Click(a[0]);
@@ -77,6 +85,8 @@ std::string Run(const ScriptAction& action, std::string& note) {
         return driver::SetCaret(a[0], Number(a[1]));
     } else if (verb == "enter") {
         return driver::PressEnter(a[0]);
+    } else if (verb == "key") {
+        return driver::PostKey(a[0], a[1]);
     } else if (verb == "wheel") {
         return driver::Wheel(a[0], Number(a[1]));
     } else if (verb == "down") {

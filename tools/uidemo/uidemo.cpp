@@ -1,7 +1,7 @@
 // uidemo.exe: a dialog with every widget kind of the dialog framework, the framework's
 // status window fed by a worker thread through posted messages, its preview window (with
-// the navigator) showing a real image, and its About box. Used to look at the Win32 backend under Wine and to drive it with testhost's
-// scripts:
+// the navigator) showing a real image, and its About box. Used to look at the Win32
+// backend under Wine and to drive it with testhost's scripts:
 //
 //   uidemo.exe [--image picture.ppm] [--script "ACTIONS" | --script @file]
 //
@@ -57,14 +57,15 @@ std::optional<Bitmap24> ReadPpm(const std::string& path) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (magic != "P6" || maximum != 255 ||
-        width <= 0 || height <= 0 || width > 20000 || height > 20000)
+    if (magic != "P6" || maximum != 255 || width <= 0 || height <= 0 || width > 20000 ||
+        height > 20000)
         return std::nullopt;
     file.get();
     Bitmap24 bitmap(width, height);
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {
-        if (!file.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size())))
+        if (!file.read(reinterpret_cast<char*>(row.data()),
+                       static_cast<std::streamsize>(row.size())))
             return std::nullopt;
         for (int x = 0; x < width; ++x)
             bitmap.SetPixel(x, y, row[3 * x], row[3 * x + 1], row[3 * x + 2]);
@@ -146,8 +147,12 @@ class TfrmDemo : public ui::Form {
         edtAmount.OnUpdated = [this](ui::Widget&) {
             trkAmount.SetPosition(static_cast<std::int32_t>(std::lround(edtAmount.FloatValue())));
         };
-        cmbMethod.OnChange = [this](ui::Widget&) { lblMethod.SetCaption("Method: " + cmbMethod.Text()); };
-        chkLive.OnClick = [this](ui::Widget&) { lblSize.SetCaption(chkLive.Checked() ? "live on" : "live off"); };
+        cmbMethod.OnChange = [this](ui::Widget&) {
+            lblMethod.SetCaption("Method: " + cmbMethod.Text());
+        };
+        chkLive.OnClick = [this](ui::Widget&) {
+            lblSize.SetCaption(chkLive.Checked() ? "live on" : "live off");
+        };
         btnSmall.OnClick = [this](ui::Widget&) { lblSize.SetCaption("size: small"); };
         btnLarge.OnClick = [this](ui::Widget&) { lblSize.SetCaption("size: large"); };
         btnRun.OnClick = [this](ui::Widget&) { StartJob(); };
