@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <stdexcept>
 
 namespace corvex::math::detail {
 namespace {
@@ -132,10 +133,15 @@ FftPlan::FftPlan(int n) {
     double chirp_cost = 0;
     const int m = ChooseChirpLength(2 * static_cast<std::int64_t>(n) - 1, &chirp_cost);
     // The chirp-z path runs two transforms of length m plus three pointwise passes.
-    if (m > 0 && 2 * chirp_cost + 3.0 * m < DirectCost(n)) {
+    const double direct_cost = DirectCost(n);
+    if (m > 0 && 2 * chirp_cost + 3.0 * m < direct_cost) {
         BuildChirpZ(n, m);
-    } else {
+    } else if (direct_cost < std::numeric_limits<double>::infinity()) {
         BuildStages(n, DirectRadices(n));
+    } else {
+        // A prime factor too large for a direct butterfly and no convolution length that
+        // fits: only for lengths beyond any plane that can be allocated.
+        throw std::length_error("FFT length out of range");
     }
 }
 

@@ -12,7 +12,8 @@ namespace corvex::math::detail {
 
 class FftPlan {
   public:
-    // Builds the tables for length n >= 1. Throws std::bad_alloc when memory runs out.
+    // Builds the tables for length n >= 1. Throws std::bad_alloc when memory runs out and
+    // std::length_error for a length with a large prime factor above about 2^28.
     explicit FftPlan(int n);
     FftPlan(const FftPlan&) = delete;
     FftPlan& operator=(const FftPlan&) = delete;
@@ -33,7 +34,7 @@ class FftPlan {
 };
 
 // The shared plan of length n >= 1 (thread-safe; plans are cached for the life of the
-// process). Throws std::bad_alloc when memory runs out.
+// process). Throws as the constructor does.
 std::shared_ptr<const FftPlan> GetFftPlan(int n);
 
 }  // namespace corvex::math::detail
