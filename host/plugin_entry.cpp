@@ -10,6 +10,7 @@
 #include "host/host_image.h"
 #include "host/plugin_dialog.h"
 #include "platform/messages.h"
+#include "platform/parallel_for.h"
 
 namespace corvex::host {
 namespace {
@@ -157,6 +158,9 @@ void RunPluginMain(std::int16_t selector, void* record, std::intptr_t* /*data*/,
         ShowMessageNoThrow("The filter stopped because of an internal error.");
         code = kResultUserCanceled;
     }
+    // No thread of ours may outlive the call: it would keep the DLL loaded after the host
+    // frees it and hold up the host's exit.
+    StopParallelWorkers();
     if (result != nullptr) *result = code;
 }
 

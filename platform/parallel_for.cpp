@@ -32,13 +32,19 @@ class Pool {
   public:
     Pool() : threads_(DefaultThreads()) {}
 
-    ~Pool() {
+    ~Pool() { Stop(); }
+
+    void Stop() {
+        std::lock_guard busy(run_mutex_);
         {
             std::lock_guard lock(mutex_);
             quitting_ = true;
         }
         wake_.notify_all();
         for (auto& worker : workers_) worker.join();
+        workers_.clear();
+        std::lock_guard lock(mutex_);
+        quitting_ = false;
     }
 
     int threads() const { return threads_.load(); }
@@ -142,9 +148,12 @@ class Pool {
     bool quitting_ = false;
 };
 
+// Never destroyed: a destructor would join threads while a DLL is being detached, under the
+// system's loader lock, which those threads need in order to end. Plug-ins stop the helpers
+// explicitly instead, and a process that exits simply takes them down.
 Pool& SharedPool() {
-    static Pool pool;
-    return pool;
+    static Pool* pool = new Pool;
+    return *pool;
 }
 
 }  // namespace
@@ -167,5 +176,7 @@ void ParallelFor(std::int64_t count, std::int64_t min_chunk,
 int ParallelThreadCount() { return SharedPool().threads(); }
 
 void SetParallelThreadCount(int threads) { SharedPool().set_threads(threads); }
+
+void StopParallelWorkers() { SharedPool().Stop(); }
 
 }  // namespace corvex

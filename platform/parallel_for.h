@@ -24,4 +24,9 @@ int ParallelThreadCount();
 // Changes the number of threads used by later loops (1 = everything on the caller).
 void SetParallelThreadCount(int threads);
 
+// Ends the pool's helper threads; the next loop starts them again. A plug-in calls it before
+// it returns to the host: a running thread keeps its module loaded, so a host could neither
+// unload the DLL nor exit cleanly while helpers of ours are alive.
+void StopParallelWorkers();
+
 }  // namespace corvex

@@ -45,6 +45,16 @@ TEST(ParallelFor, RethrowsTheBandsExceptionInTheCaller) {
     EXPECT_EQ(n.load(), 100);
 }
 
+TEST(ParallelFor, StoppedWorkersStartAgainForTheNextLoop) {
+    for (int round = 0; round < 3; ++round) {
+        std::atomic<int> n{0};
+        ParallelFor(1000, 1, [&](std::int64_t b, std::int64_t e) { n += int(e - b); });
+        EXPECT_EQ(n.load(), 1000);
+        StopParallelWorkers();
+    }
+    StopParallelWorkers();  // stopping an idle pool is harmless
+}
+
 TEST(ParallelFor, SingleThreadCountKeepsWorkOnCaller) {
     const int before = ParallelThreadCount();
     SetParallelThreadCount(1);
