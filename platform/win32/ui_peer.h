@@ -74,6 +74,9 @@ class Win32Peer final : public NativePeer {
     void DrawSpeedButton(const DRAWITEMSTRUCT& item);
     void ReportMouse(MouseAction action, WPARAM wparam, LPARAM lparam);
     Win32Peer* FindDefaultOrCancel(bool cancel);
+    // Forms: focus the control that had it when the form was last active, else the first
+    // control that takes Tab.
+    void RestoreFocus();
     std::uint32_t BackgroundColour() const;
 
     const WidgetState& state_;
@@ -87,10 +90,11 @@ class Win32Peer final : public NativePeer {
     HBRUSH brush_ = nullptr;  // background for WM_CTLCOLOR*, owned
     std::uint32_t brush_colour_ = kDefaultColour;
     DibSection picture_;
-    UINT dpi_ = 96;             // forms
-    int wheel_remainder_ = 0;   // edits: wheel delta not yet a whole notch
-    bool updating_ = false;     // state being mirrored: do not report it back
-    bool user_moving_ = false;  // forms: dragged by the user
+    UINT dpi_ = 96;              // forms
+    int wheel_remainder_ = 0;    // edits: wheel delta not yet a whole notch
+    bool updating_ = false;      // state being mirrored: do not report it back
+    bool user_moving_ = false;   // forms: dragged by the user
+    HWND last_focus_ = nullptr;  // forms: focused control when the form was deactivated
     bool dying_ = false;
 
     friend class Win32PeerAccess;

@@ -171,6 +171,16 @@ bool Win32Peer::HandleChildNotification(UINT message, WPARAM wparam, LPARAM lpar
     }
 }
 
+void Win32Peer::RestoreFocus() {
+    if (window_ == nullptr || IsIconic(window_)) return;
+    HWND target = last_focus_ != nullptr && IsWindow(last_focus_) &&
+                          IsChild(window_, last_focus_) && IsWindowVisible(last_focus_) &&
+                          IsWindowEnabled(last_focus_)
+                      ? last_focus_
+                      : GetNextDlgTabItem(window_, nullptr, FALSE);
+    SetFocus(target != nullptr ? target : window_);
+}
+
 Win32Peer* Win32Peer::FindDefaultOrCancel(bool cancel) {
     for (Win32Peer* child : children_) {
         if (child->state_.kind == WidgetKind::kButton &&
@@ -202,11 +212,14 @@ LRESULT Win32Peer::HandleOwn(UINT message, WPARAM wparam, LPARAM lparam, bool& h
                 return 0;
             case WM_ACTIVATE:
                 if (LOWORD(wparam) == WA_INACTIVE) {
+                    // Remember the focused control, so activation can give it back.
+                    HWND focus = GetFocus();
+                    last_focus_ = focus != nullptr && IsChild(window_, focus) ? focus : nullptr;
                     client_.UserDeactivated();
                 } else {
+                    RestoreFocus();
                     client_.UserActivated();
                 }
-                handled = false;  // the default gives the focus back to the last control
                 return 0;
             case WM_ENTERSIZEMOVE:
                 user_moving_ = true;
