@@ -33,8 +33,11 @@ function(corvex_add_plugin)
         COMMENT "Writing the descriptor and version resources of ${ARG_TARGET}.8bf"
         VERBATIM)
 
+    # ui_manifest.rc: the DLL's own common-controls manifest (RT_MANIFEST 2), from which the
+    # dialog backend makes the activation context for its windows.
     add_library(${ARG_TARGET} SHARED ${ARG_SOURCES}
-                ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../host/plugin_export.cpp ${rc})
+                ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../host/plugin_export.cpp ${rc}
+                ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../platform/win32/ui_manifest.rc)
     set_target_properties(${ARG_TARGET} PROPERTIES PREFIX "" SUFFIX ".8bf")
     target_link_libraries(${ARG_TARGET} PRIVATE corvex_host ${ARG_LIBS})
 
