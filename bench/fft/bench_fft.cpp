@@ -5,20 +5,32 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
-#include <vector>
 
 #include "math/fft_2d.h"
+#include "platform/memory.h"
 #include "platform/parallel_for.h"
 
 namespace {
 
+// Planes from the page allocator, like a container's (huge pages where available).
 struct Planes {
-    Planes(int w, int h) : re(std::size_t(w) * h), im(std::size_t(w) * h) {
+    Planes(int w, int h)
+        : count(std::size_t(w) * h),
+          re(static_cast<float*>(corvex::platform::AllocatePages(count * sizeof(float)))),
+          im(static_cast<float*>(corvex::platform::AllocatePages(count * sizeof(float)))) {
         std::mt19937 rng(1);
         std::uniform_real_distribution<float> dist(0.0f, 1.0f);
-        for (float& v : re) v = dist(rng);
+        for (std::size_t i = 0; i < count; ++i) re[i] = dist(rng);
     }
-    std::vector<float> re, im;
+    ~Planes() {
+        corvex::platform::FreePages(re, count * sizeof(float));
+        corvex::platform::FreePages(im, count * sizeof(float));
+    }
+    Planes(const Planes&) = delete;
+    Planes& operator=(const Planes&) = delete;
+    std::size_t count;
+    float* re;
+    float* im;
 };
 
 // args: width, height, real input (0/1), threads
@@ -28,15 +40,19 @@ void BM_ForwardInverse(benchmark::State& state) {
     const bool real = state.range(2) != 0;
     corvex::SetParallelThreadCount(static_cast<int>(state.range(3)));
     Planes p(w, h);
-    for (auto _ : state) {
+    auto run = [&] {
         if (real) {
-            corvex::math::ForwardRealFFT2D(p.re.data(), p.im.data(), w, h);
-            corvex::math::InverseRealFFT2D(p.re.data(), p.im.data(), w, h);
+            corvex::math::ForwardRealFFT2D(p.re, p.im, w, h);
+            corvex::math::InverseRealFFT2D(p.re, p.im, w, h);
         } else {
-            corvex::math::ForwardFFT2D(p.re.data(), p.im.data(), w, h);
-            corvex::math::InverseFFT2D(p.re.data(), p.im.data(), w, h);
+            corvex::math::ForwardFFT2D(p.re, p.im, w, h);
+            corvex::math::InverseFFT2D(p.re, p.im, w, h);
         }
-        benchmark::DoNotOptimize(p.re.data());
+    };
+    run();  // tables, work areas and first touch outside the timed loop
+    for (auto _ : state) {
+        run();
+        benchmark::DoNotOptimize(p.re);
     }
     state.SetLabel(real ? "real" : "complex");
 }
