@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "image/host_bitmap.h"
@@ -185,10 +187,9 @@ void TfrmSDDeconvolution::InstallHandlers() {
         UpdateKernelPreview();
     };
     edtPSFCurveWidth.OnUpdated = [this](ui::Widget&) {
-        trkPSFCurveWidth.SetPosition(RoundToPosition(PositionOfKernelSize(
-                                                         edtPSFCurveWidth.FloatValue()),
-                                                     trkPSFCurveWidth.Min(),
-                                                     trkPSFCurveWidth.Max()));
+        const double position = PositionOfKernelSize(edtPSFCurveWidth.FloatValue());
+        trkPSFCurveWidth.SetPosition(
+            RoundToPosition(position, trkPSFCurveWidth.Min(), trkPSFCurveWidth.Max()));
     };
 
     btnPreview.OnClick = [this](ui::Widget&) { StartRun(true); };
@@ -226,7 +227,8 @@ void TfrmSDDeconvolution::FormShow() {
     FPreview->PS_Height = PS_Height;
     FPreview->Stride = Stride;
     FPreview->ColorImage = ColorImage;
-    FPreview->OriginalBitmap = image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, Stride);
+    FPreview->OriginalBitmap =
+        image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, Stride);
     FPreview->Show();
     FPreview->UpdatePreview();
     Post(ui::kMsgPlacePreview);

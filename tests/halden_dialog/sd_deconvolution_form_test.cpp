@@ -7,10 +7,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/messages.h"
 #include "ui/bitmap_draw.h"

@@ -49,7 +49,9 @@ std::vector<unsigned> FileSamples(const Mode& mode) {
 }
 
 // The tool's scale between 16-bit files (0..65535) and the host (0..32768).
-std::uint32_t FileToHost16(std::uint32_t f) { return (std::uint64_t{f} * 65536u + 65535u) / 131070u; }
+std::uint32_t FileToHost16(std::uint32_t f) {
+    return std::uint32_t((std::uint64_t{f} * 65536u + 65535u) / 131070u);
+}
 
 Bytes HostBuffer(const Mode& mode, const std::vector<unsigned>& samples) {
     Bytes out;
