@@ -90,7 +90,8 @@ corvex::image::Bitmap24 Preview(const corvex::host::HostImage& image,
 
 const bool registered = corvex::cli::RegisterFilter({
     .name = "simple-deconvolution",
-    .summary = "iterative deconvolution sharpening of the luminance with a 25-tap blur kernel",
+    .summary = "iterative deconvolution sharpening of the luminance with a 25-tap blur kernel "
+               "(Simple Deconvolution...)",
     .options =
         {
             corvex::cli::ChoiceOption("method",
