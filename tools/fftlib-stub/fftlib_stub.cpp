@@ -1,11 +1,13 @@
 // The four entry points of the fast FFT library, for tests. The plane-pair entries run
 // our own engine (so results follow the container's contract); the interleaved ones must
-// never be called and only count. CorvexFftStubCalls(i) reports the calls of entry i
+// never be called and only count. This DLL carries its own thread pool, whose helper
+// threads are ended after every call so that the library can be unloaded at any time. CorvexFftStubCalls(i) reports the calls of entry i
 // (0 forward, 1 inverse, 2 forward planes, 3 inverse planes).
 #include <atomic>
 #include <cstdint>
 
 #include "math/fft_2d.h"
+#include "platform/parallel_for.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ __attribute__((used)) std::int32_t StubForwardPlanes(float* re, float* im, std::
                                                      std::int32_t height) {
     ++g_calls[2];
     corvex::math::ForwardFFT2D(re, im, width, height);
+    corvex::StopParallelWorkers();
     return 0;
 }
 
@@ -36,6 +39,7 @@ __attribute__((used)) std::int32_t StubInversePlanes(float* re, float* im, std::
                                                      std::int32_t height) {
     ++g_calls[3];
     corvex::math::InverseFFT2D(re, im, width, height);
+    corvex::StopParallelWorkers();
     return 0;
 }
 
