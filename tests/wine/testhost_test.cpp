@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/wine_environment.h"
+#include "tests/wine_support/wine_session.h"
 
 namespace corvex::wine {
 namespace {
@@ -29,7 +29,7 @@ constexpr Mode kGray8{"gray8", 1, 1}, kGray16{"gray16", 1, 2}, kRgb8{"rgb8", 3, 
 
 // One testhost run: its report as key -> value, and the image after the run.
 struct HostRun {
-    ProcessResult process;
+    ProgramRun process;
     std::map<std::string, std::string> report;
     Bytes output;
 
@@ -79,17 +79,17 @@ Bytes Inverted(const Bytes& image, const Mode& mode, int width, std::array<int, 
 class TesthostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!WineEnvironment::SkipReason().empty()) {
-            GTEST_SKIP() << WineEnvironment::SkipReason();
+        if (!WineSession::SkipReason().empty()) {
+            GTEST_SKIP() << WineSession::SkipReason();
         }
-        plugin_ = WineEnvironment::Win64Dir() / "tools/testplugin/testplugin.8bf";
+        plugin_ = WineSession::Win64Dir() / "tools/testplugin/testplugin.8bf";
         ASSERT_TRUE(fs::exists(plugin_)) << plugin_ << " was not built";
     }
 
     // Runs testhost on the test plug-in with `input` as the image and `args` added.
     HostRun Run(const Bytes& input, const std::vector<std::string>& args,
                 const std::map<std::string, std::string>& env = {}) {
-        const fs::path dir = WineEnvironment::WorkDir();
+        const fs::path dir = WineSession::WorkDir();
         const std::string id = std::to_string(++runs_) + "-" +
                                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         const fs::path in = dir / (id + ".in"), out = dir / (id + ".out"),
@@ -97,17 +97,17 @@ protected:
         std::ofstream(in, std::ios::binary)
             .write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
         std::vector<std::string> command{
-            WineEnvironment::WindowsPath(WineEnvironment::Win64Dir() /
+            WineSession::WindowsPath(WineSession::Win64Dir() /
                                          "tools/testhost/testhost.exe"),
-            "--plugin", WineEnvironment::WindowsPath(plugin_),
-            "--input", WineEnvironment::WindowsPath(in),
-            "--output", WineEnvironment::WindowsPath(out),
-            "--report", WineEnvironment::WindowsPath(report),
+            "--plugin", WineSession::WindowsPath(plugin_),
+            "--input", WineSession::WindowsPath(in),
+            "--output", WineSession::WindowsPath(out),
+            "--report", WineSession::WindowsPath(report),
             "--timeout", "90"};
         command.insert(command.end(), args.begin(), args.end());
 
         HostRun run;
-        run.process = WineEnvironment::Wine(command, env);
+        run.process = WineSession::Wine(command, {.env = env});
         std::ifstream report_file(report);
         for (std::string line; std::getline(report_file, line);) {
             const std::size_t space = line.find(' ');
@@ -116,7 +116,7 @@ protected:
         std::ifstream output_file(out, std::ios::binary);
         run.output.assign(std::istreambuf_iterator<char>(output_file), {});
         EXPECT_FALSE(run.process.timed_out) << "testhost hung";
-        EXPECT_EQ(run.process.exit_code, 0) << run.process.log;
+        EXPECT_EQ(run.process.exit_code, 0) << run.process.output;
         return run;
     }
 

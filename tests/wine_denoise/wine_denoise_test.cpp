@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine_ui/wine_ui_session.h"
+#include "tests/wine_support/wine_session.h"
 
-namespace corvex::wine_ui {
+namespace corvex::wine {
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,12 +123,12 @@ std::map<std::string, std::string> Report(const std::string& output) {
 class DenoisePluginTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!WineUiSession::SkipReason().empty()) GTEST_SKIP() << WineUiSession::SkipReason();
-        testhost_ = WineUiSession::Win64Dir() / "tools/testhost/testhost.exe";
-        plugin_ = WineUiSession::Win64Dir() / "plugins/Denoise/Denoise.8bf";
+        if (!WineSession::SkipReason().empty()) GTEST_SKIP() << WineSession::SkipReason();
+        testhost_ = WineSession::Win64Dir() / "tools/testhost/testhost.exe";
+        plugin_ = WineSession::Win64Dir() / "plugins/Denoise/Denoise.8bf";
         if (!fs::exists(testhost_) || !fs::exists(plugin_))
             GTEST_SKIP() << "testhost.exe or Denoise.8bf not built in "
-                         << WineUiSession::Win64Dir();
+                         << WineSession::Win64Dir();
     }
 
     struct HostRun {
@@ -139,7 +139,7 @@ class DenoisePluginTest : public ::testing::Test {
 
     // Runs the plug-in on `picture` with the dialog driven by `script`.
     HostRun Run(const HostPicture& picture, const std::string& name, const std::string& script) {
-        const fs::path dir = WineUiSession::WorkDir();
+        const fs::path dir = WineSession::WorkDir();
         const fs::path in = dir / (name + ".in"), out = dir / (name + ".out"),
                        script_file = dir / (name + ".script");
         const Bytes raw = picture.Raw();
@@ -147,13 +147,15 @@ class DenoisePluginTest : public ::testing::Test {
             .write(reinterpret_cast<const char*>(raw.data()), std::streamsize(raw.size()));
         std::ofstream(script_file) << script;
         HostRun run;
-        run.program = WineUiSession::Wine(
-            {WineUiSession::WindowsPath(testhost_), "--plugin", WineUiSession::WindowsPath(plugin_),
+        run.program = WineSession::Wine(
+            {WineSession::WindowsPath(testhost_), "--plugin", WineSession::WindowsPath(plugin_),
              "--mode", picture.Mode(), "--width", std::to_string(picture.width), "--height",
-             std::to_string(picture.height), "--input", WineUiSession::WindowsPath(in), "--output",
-             WineUiSession::WindowsPath(out), "--timeout", "150", "--script",
-             "@" + WineUiSession::WindowsPath(script_file)},
-            name + "-", std::chrono::seconds(200));
+             std::to_string(picture.height), "--input", WineSession::WindowsPath(in), "--output",
+             WineSession::WindowsPath(out), "--timeout", "150", "--script",
+             "@" + WineSession::WindowsPath(script_file)},
+            {.timeout = std::chrono::seconds(200),
+             .shots_dir = CORVEX_SHOTS_DIR,
+             .shot_prefix = name + "-"});
         EXPECT_FALSE(run.program.timed_out) << run.program.output;
         EXPECT_EQ(run.program.exit_code, 0) << run.program.output;
         EXPECT_EQ(run.program.output.find("fail:"), std::string::npos) << run.program.output;
@@ -167,7 +169,7 @@ class DenoisePluginTest : public ::testing::Test {
     // What `corvex denoise` writes for the same pixels and thresholds.
     std::vector<int> ToolResult(const HostPicture& picture, const std::string& name,
                                 const std::string& luminance, const std::string& chrominance) {
-        const fs::path dir = WineUiSession::WorkDir();
+        const fs::path dir = WineSession::WorkDir();
         const std::string ext = picture.channels == 3 ? ".ppm" : ".pgm";
         const fs::path in = dir / (name + "-tool-in" + ext), out = dir / (name + "-tool-out" + ext);
         WritePnm(picture, in);
@@ -180,7 +182,7 @@ class DenoisePluginTest : public ::testing::Test {
 
     // The settings file the plug-ins share, inside the prefix.
     static std::string SettingsText() {
-        const fs::path users = WineUiSession::WorkDir().parent_path() / "drive_c/users";
+        const fs::path users = WineSession::PrefixDir() / "drive_c/users";
         std::error_code ec;
         for (const auto& user : fs::directory_iterator(users, ec)) {
             std::ifstream file(user.path() / "AppData/Roaming/Corvex/CorvexPlugins.ini");
@@ -270,4 +272,4 @@ TEST_F(DenoisePluginTest, CancelDuringAJobLeavesTheImageAndReturnsUserCancel) {
 }
 
 }  // namespace
-}  // namespace corvex::wine_ui
+}  // namespace corvex::wine

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/wine_environment.h"
+#include "tests/wine_support/wine_session.h"
 
 namespace corvex::wine {
 namespace {
@@ -114,13 +114,13 @@ std::vector<unsigned> HostToFile(const Mode& mode, const Bytes& host) {
 class HaldenTesthostTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!WineEnvironment::SkipReason().empty()) GTEST_SKIP() << WineEnvironment::SkipReason();
-        plugin_ = WineEnvironment::Win64Dir() / "plugins/halden/halden.8bf";
+        if (!WineSession::SkipReason().empty()) GTEST_SKIP() << WineSession::SkipReason();
+        plugin_ = WineSession::Win64Dir() / "plugins/halden/halden.8bf";
         if (!fs::exists(plugin_)) GTEST_SKIP() << plugin_ << " was not built";
     }
 
     struct HostRun {
-        ProcessResult process;
+        ProgramRun process;
         std::map<std::string, std::string> report;
         Bytes output;
     };
@@ -128,7 +128,7 @@ class HaldenTesthostTest : public ::testing::Test {
     HostRun Run(const Mode& mode, const Bytes& input, const std::string& script,
                 const std::vector<std::string>& extra = {}, int width = kWidth,
                 int height = kHeight) {
-        const fs::path dir = WineEnvironment::WorkDir();
+        const fs::path dir = WineSession::WorkDir();
         const std::string id = "halden-" + std::to_string(++runs_);
         const fs::path in = dir / (id + ".in"), out = dir / (id + ".out"),
                        report = dir / (id + ".report"), script_file = dir / (id + ".script");
@@ -136,19 +136,19 @@ class HaldenTesthostTest : public ::testing::Test {
             .write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
         std::ofstream(script_file) << script;
         std::vector<std::string> command{
-            WineEnvironment::WindowsPath(WineEnvironment::Win64Dir() /
+            WineSession::WindowsPath(WineSession::Win64Dir() /
                                          "tools/testhost/testhost.exe"),
-            "--plugin", WineEnvironment::WindowsPath(plugin_),
+            "--plugin", WineSession::WindowsPath(plugin_),
             "--mode", mode.name, "--width", std::to_string(width),
             "--height", std::to_string(height), "--rows", "padded",
-            "--input", WineEnvironment::WindowsPath(in),
-            "--output", WineEnvironment::WindowsPath(out),
-            "--report", WineEnvironment::WindowsPath(report),
-            "--script", "@" + WineEnvironment::WindowsPath(script_file),
+            "--input", WineSession::WindowsPath(in),
+            "--output", WineSession::WindowsPath(out),
+            "--report", WineSession::WindowsPath(report),
+            "--script", "@" + WineSession::WindowsPath(script_file),
             "--timeout", "120"};
         command.insert(command.end(), extra.begin(), extra.end());
         HostRun run;
-        run.process = WineEnvironment::Wine(command, {}, std::chrono::seconds(180));
+        run.process = WineSession::Wine(command, {.timeout = std::chrono::seconds(180)});
         std::ifstream report_file(report);
         for (std::string line; std::getline(report_file, line);) {
             const std::size_t space = line.find(' ');
@@ -157,8 +157,8 @@ class HaldenTesthostTest : public ::testing::Test {
         }
         std::ifstream output_file(out, std::ios::binary);
         run.output.assign(std::istreambuf_iterator<char>(output_file), {});
-        EXPECT_FALSE(run.process.timed_out) << "testhost hung:\n" << run.process.log;
-        EXPECT_EQ(run.process.exit_code, 0) << run.process.log;
+        EXPECT_FALSE(run.process.timed_out) << "testhost hung:\n" << run.process.output;
+        EXPECT_EQ(run.process.exit_code, 0) << run.process.output;
         return run;
     }
 
@@ -180,7 +180,7 @@ TEST_F(HaldenTesthostTest, DescriptorNamesTheFilter) {
 TEST_F(HaldenTesthostTest, PreviewThenOkMatchesTheCommandLineTool) {
     for (const Mode& mode : {kRgb8, kGray16}) {
         const std::vector<unsigned> samples = FileSamples(mode);
-        const fs::path in_pnm = WineEnvironment::WorkDir() / (std::string(mode.name) + ".pnm");
+        const fs::path in_pnm = WineSession::WorkDir() / (std::string(mode.name) + ".pnm");
         WritePnm(in_pnm, mode, samples);
         for (int method = 0; method < 5; ++method) {
             SCOPED_TRACE(std::string(mode.name) + " " + kMethods[method]);
@@ -194,10 +194,10 @@ TEST_F(HaldenTesthostTest, PreviewThenOkMatchesTheCommandLineTool) {
                 "wait-hidden frmStatus\n"
                 "click btnOK\n";
             HostRun run = Run(mode, HostBuffer(mode, samples), script);
-            EXPECT_EQ(run.report["run1.selector.start"], "0") << run.process.log;
-            EXPECT_EQ(run.report["run1.script"], "ok") << run.process.log;
+            EXPECT_EQ(run.report["run1.selector.start"], "0") << run.process.output;
+            EXPECT_EQ(run.report["run1.script"], "ok") << run.process.output;
 
-            const fs::path out_pnm = WineEnvironment::WorkDir() / "tool-result.pnm";
+            const fs::path out_pnm = WineSession::WorkDir() / "tool-result.pnm";
             fs::remove(out_pnm);
             const std::string command = std::string("'") + CORVEX_CLI +
                                         "' simple-deconvolution --quiet --method " +
@@ -232,8 +232,8 @@ TEST_F(HaldenTesthostTest, CancelDuringARunLeavesTheImage) {
                             "pause 300\n"
                             "click btnCancel\n",
                       {}, kBigWidth, kBigHeight);
-    EXPECT_EQ(run.report["run1.selector.start"], "-128") << run.process.log;
-    EXPECT_EQ(run.report["run1.script"], "ok") << run.process.log;
+    EXPECT_EQ(run.report["run1.selector.start"], "-128") << run.process.output;
+    EXPECT_EQ(run.report["run1.script"], "ok") << run.process.output;
     EXPECT_TRUE(run.output == input);
 }
 

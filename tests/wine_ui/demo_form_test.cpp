@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "tests/wine_ui/wine_ui_session.h"
+#include "tests/wine_support/wine_session.h"
 
-namespace corvex::wine_ui {
+namespace corvex::wine {
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,9 +41,10 @@ Rect RectOf(const std::string& read_line) {
 class DemoFormTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!WineUiSession::SkipReason().empty()) GTEST_SKIP() << WineUiSession::SkipReason();
-        demo_ = WineUiSession::Win64Dir() / "tools/uidemo/uidemo.exe";
-        image_ = WineUiSession::WorkDir() / "picture.ppm";
+        const std::string skip = WineSession::SkipReason("tools/uidemo/uidemo.exe");
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        demo_ = WineSession::Win64Dir() / "tools/uidemo/uidemo.exe";
+        image_ = WineSession::WorkDir() / "picture.ppm";
         if (!fs::exists(image_)) MakePicture();
     }
 
@@ -61,12 +62,12 @@ class DemoFormTest : public ::testing::Test {
     }
 
     ProgramRun Demo(const std::string& script, const std::string& shot_prefix) {
-        const fs::path file = WineUiSession::WorkDir() / (shot_prefix + "script.txt");
+        const fs::path file = WineSession::WorkDir() / (shot_prefix + "script.txt");
         std::ofstream(file) << script;
-        ProgramRun run = WineUiSession::Wine(
-            {WineUiSession::WindowsPath(demo_), "--image", WineUiSession::WindowsPath(image_),
-             "--script", "@" + WineUiSession::WindowsPath(file)},
-            shot_prefix);
+        ProgramRun run = WineSession::Wine(
+            {WineSession::WindowsPath(demo_), "--image", WineSession::WindowsPath(image_),
+             "--script", "@" + WineSession::WindowsPath(file)},
+            {.shots_dir = CORVEX_SHOTS_DIR, .shot_prefix = shot_prefix});
         EXPECT_FALSE(run.timed_out) << "uidemo hung:\n" << run.output;
         return run;
     }
@@ -226,15 +227,17 @@ TEST_F(DemoFormTest, EnterAndEscapePressTheDefaultAndCancelButtons) {
 // testhost.exe calls the About selector of the test plug-in twice, unloading the DLL in
 // between: the framework's About box opens each time, and nothing of ours stays behind.
 TEST_F(DemoFormTest, AboutBoxFromTheHostsAboutSelector) {
-    const fs::path testhost = WineUiSession::Win64Dir() / "tools/testhost/testhost.exe";
-    const fs::path plugin = WineUiSession::Win64Dir() / "tools/testplugin/testplugin.8bf";
+    const fs::path testhost = WineSession::Win64Dir() / "tools/testhost/testhost.exe";
+    const fs::path plugin = WineSession::Win64Dir() / "tools/testplugin/testplugin.8bf";
     if (!fs::exists(testhost) || !fs::exists(plugin)) GTEST_SKIP() << "testhost.exe not built";
-    const ProgramRun run = WineUiSession::Wine(
-        {WineUiSession::WindowsPath(testhost), "--plugin", WineUiSession::WindowsPath(plugin),
+    const ProgramRun run = WineSession::Wine(
+        {WineSession::WindowsPath(testhost), "--plugin", WineSession::WindowsPath(plugin),
          "--about", "--repeat", "2", "--timeout", "90", "--script",
          "wait-visible frmAbout; pause 300; mark about; pause 1000; "
          "expect frmAbout.lblProcessor 64-bit; click frmAbout.btnOK; wait-hidden frmAbout"},
-        "testhost-", std::chrono::seconds(120), {{"CORVEX_TESTPLUGIN_UI_ABOUT", "1"}});
+        {.env = {{"CORVEX_TESTPLUGIN_UI_ABOUT", "1"}},
+         .shots_dir = CORVEX_SHOTS_DIR,
+         .shot_prefix = "testhost-"});
     EXPECT_FALSE(run.timed_out) << run.output;
     EXPECT_EQ(run.exit_code, 0) << run.output;
     for (const char* line : {"run1.script ok", "run2.script ok", "run1.selector.about 0",
@@ -267,8 +270,8 @@ TEST_F(DemoFormTest, FailedScriptReportsAndCloses) {
 // At 144 pixels per inch every logical size grows by half; the host's DPI awareness is
 // never touched, so the setting reaches us through the system's own report.
 TEST_F(DemoFormTest, LayoutScalesWithTheScreensDpi) {
-    ASSERT_TRUE(WineUiSession::SetRegistry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD",
-                                           "144"));
+    ASSERT_TRUE(WineSession::SetRegistry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD",
+                                         "144"));
     const ProgramRun run = Demo(R"(wait-visible frmPreview 30000
 pause 300
 mark dpi144
@@ -279,7 +282,7 @@ read imgPreview
 click btnCancel
 )",
                                 "dpi144-");
-    WineUiSession::SetRegistry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", "96");
+    WineSession::SetRegistry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", "96");
     EXPECT_EQ(run.exit_code, 1) << run.output;
     const Rect ok = RectOf(ReadLine(run, "btnOK"));
     const Rect image = RectOf(ReadLine(run, "imgPreview"));
@@ -289,4 +292,4 @@ click btnCancel
 }
 
 }  // namespace
-}  // namespace corvex::wine_ui
+}  // namespace corvex::wine
