@@ -69,7 +69,7 @@ double ParseOptionValue(const OptionSpec& option, std::string_view text) {
 }
 
 struct Invocation {
-    const FilterSpec* filter = nullptr;
+    const FilterDefinition* filter = nullptr;
     OptionValues options;
     std::vector<std::string> files;
     std::optional<std::pair<std::int32_t, std::int32_t>> preview_at;
@@ -91,7 +91,7 @@ std::pair<std::int32_t, std::int32_t> ParsePreviewCorner(std::string_view text) 
     return {static_cast<std::int32_t>(*left), static_cast<std::int32_t>(*top)};
 }
 
-Invocation ParseFilterArguments(const FilterSpec& filter, int argc, const char* const* argv) {
+Invocation ParseFilterArguments(const FilterDefinition& filter, int argc, const char* const* argv) {
     Invocation call;
     call.filter = &filter;
     for (const OptionSpec& option : filter.options)
@@ -230,13 +230,13 @@ void PrintGeneralHelp(std::ostream& out) {
            "The output's format follows its extension (.png .tif .tiff .pgm .ppm .pnm); its\n"
            "depth is the input's. The output is replaced only when the run succeeds.\n"
            "\nFilters:\n";
-    for (const FilterSpec* filter : RegisteredFilters()) {
+    for (const FilterDefinition* filter : RegisteredFilters()) {
         PrintOptionLine(out, std::string(filter->name), std::string(filter->summary));
     }
     PrintCommonOptions(out);
 }
 
-void PrintFilterHelp(std::ostream& out, const FilterSpec& filter) {
+void PrintFilterHelp(std::ostream& out, const FilterDefinition& filter) {
     out << "Usage: corvex " << filter.name << " [OPTIONS] INPUT OUTPUT\n\n"
         << filter.summary << "\n\nOptions:\n";
     for (const OptionSpec& option : filter.options) {
@@ -400,10 +400,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
             return kExitOk;
         }
         if (first == "--list-filters") {
-            for (const FilterSpec* filter : RegisteredFilters()) out << filter->name << "\n";
+            for (const FilterDefinition* filter : RegisteredFilters()) out << filter->name << "\n";
             return kExitOk;
         }
-        const FilterSpec* filter = FindFilter(first);
+        const FilterDefinition* filter = FindFilter(first);
         if (filter == nullptr) {
             throw UsageError("unknown filter '" + std::string(first) +
                              "' (corvex --help lists the filters)");

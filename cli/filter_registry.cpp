@@ -7,9 +7,9 @@
 namespace corvex::cli {
 namespace {
 
-// A deque keeps the addresses of registered specs stable while more are added.
-std::deque<FilterSpec>& Registry() {
-    static std::deque<FilterSpec> filters;
+// A deque keeps the addresses of registered filters stable while more are added.
+std::deque<FilterDefinition>& Registry() {
+    static std::deque<FilterDefinition> filters;
     return filters;
 }
 
@@ -66,25 +66,27 @@ double OptionValues::Number(std::string_view name) const {
     return it->second;
 }
 
-bool RegisterFilter(FilterSpec spec) {
-    if (FindFilter(spec.name) != nullptr) {
-        throw std::logic_error("filter '" + std::string(spec.name) + "' registered twice");
+bool RegisterFilter(FilterDefinition filter) {
+    if (FindFilter(filter.name) != nullptr) {
+        throw std::logic_error("filter '" + std::string(filter.name) + "' registered twice");
     }
-    Registry().push_back(std::move(spec));
+    Registry().push_back(std::move(filter));
     return true;
 }
 
-std::vector<const FilterSpec*> RegisteredFilters() {
-    std::vector<const FilterSpec*> filters;
-    for (const FilterSpec& spec : Registry()) filters.push_back(&spec);
+std::vector<const FilterDefinition*> RegisteredFilters() {
+    std::vector<const FilterDefinition*> filters;
+    for (const FilterDefinition& filter : Registry()) filters.push_back(&filter);
     std::sort(filters.begin(), filters.end(),
-              [](const FilterSpec* a, const FilterSpec* b) { return a->name < b->name; });
+              [](const FilterDefinition* a, const FilterDefinition* b) {
+                  return a->name < b->name;
+              });
     return filters;
 }
 
-const FilterSpec* FindFilter(std::string_view name) {
-    for (const FilterSpec& spec : Registry()) {
-        if (spec.name == name) return &spec;
+const FilterDefinition* FindFilter(std::string_view name) {
+    for (const FilterDefinition& filter : Registry()) {
+        if (filter.name == name) return &filter;
     }
     return nullptr;
 }

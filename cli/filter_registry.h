@@ -1,7 +1,7 @@
 // The filters the command-line tool knows, each described by one table.
 //
 // A filter joins the tool by adding one file, cli/filter_<name>.cpp, that registers a
-// FilterSpec at start-up (the build compiles every cli/filter_*.cpp into the program):
+// FilterDefinition at start-up (the build compiles every cli/filter_*.cpp into the program):
 //
 //     namespace {
 //     bool Run(const corvex::host::HostImage& image, const corvex::cli::OptionValues& options,
@@ -93,7 +93,7 @@ struct PreviewSection {
     std::int32_t Bottom = 0;
 };
 
-struct FilterSpec {
+struct FilterDefinition {
     std::string_view name;
     std::string_view summary;
     std::vector<OptionSpec> options;
@@ -112,12 +112,12 @@ struct FilterSpec {
 
 // Adds a filter; called from a static initialiser in the filter's own file. Returns true
 // so that the call can initialise a namespace-scope constant.
-bool RegisterFilter(FilterSpec spec);
+bool RegisterFilter(FilterDefinition filter);
 
 // Every registered filter, ordered by name.
-std::vector<const FilterSpec*> RegisteredFilters();
+std::vector<const FilterDefinition*> RegisteredFilters();
 
 // The filter of that name, or nullptr.
-const FilterSpec* FindFilter(std::string_view name);
+const FilterDefinition* FindFilter(std::string_view name);
 
 }  // namespace corvex::cli

@@ -75,12 +75,12 @@ struct FrameExtents {
     std::int32_t bottom = 0;
 };
 
-struct FontSpec {
+struct FontStyle {
     std::string face;             // empty: the system's dialog font
     std::int32_t point_size = 0;  // 0: the dialog font's size
     bool bold = false;
     std::uint32_t colour = kDefaultColour;  // text colour
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontStyle&, const FontStyle&) = default;
 };
 
 // Everything a native peer may show. Fields that do not apply to a kind are ignored.
@@ -92,7 +92,7 @@ struct WidgetState {
     Bounds bounds;
     bool enabled = true;
     bool visible = true;
-    FontSpec font;
+    FontStyle font;
     std::uint32_t colour = kDefaultColour;  // background of forms, labels, images
 
     // Track bar position, progress position, combo item index (-1 none), check box

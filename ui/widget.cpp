@@ -89,12 +89,12 @@ void Widget::SetHint(std::string hint) {
     Changed(StateField::kHint);
 }
 
-void Widget::SetFont(FontSpec font) {
+void Widget::SetFont(FontStyle font) {
     parent_font_ = false;
     ApplyFont(font);
 }
 
-void Widget::ApplyFont(const FontSpec& font) {
+void Widget::ApplyFont(const FontStyle& font) {
     if (state_.font == font) return;
     state_.font = font;
     Changed(StateField::kFont);

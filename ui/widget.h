@@ -29,7 +29,7 @@
 namespace corvex::ui {
 
 using platform::Bounds;
-using platform::FontSpec;
+using platform::FontStyle;
 using platform::WidgetKind;
 
 class Form;
@@ -87,8 +87,8 @@ class Widget : protected platform::PeerClient {
     void SetTag(std::intptr_t tag) { tag_ = tag; }
     // A widget uses its parent's font until it is given its own (set a form's font, and
     // its controls follow).
-    const FontSpec& Font() const { return state_.font; }
-    void SetFont(FontSpec font);
+    const FontStyle& Font() const { return state_.font; }
+    void SetFont(FontStyle font);
     bool ParentFont() const { return parent_font_; }
     std::uint32_t Colour() const { return state_.colour; }
     void SetColour(std::uint32_t colour);
@@ -115,7 +115,7 @@ class Widget : protected platform::PeerClient {
     static void Guard(const std::function<void()>& action);
 
   private:
-    void ApplyFont(const FontSpec& font);
+    void ApplyFont(const FontStyle& font);
     void AddChild(Widget* child);
     void RemoveChild(Widget* child);
 

@@ -286,19 +286,19 @@ void Win32Peer::ApplyBounds() {
 
 void Win32Peer::ApplyFont() {
     if (window_ == nullptr) return;
-    const FontSpec& spec = state_.font;
+    const FontStyle& style = state_.font;
     if (font_ != nullptr) {
         DeleteObject(font_);
         font_ = nullptr;
     }
     HFONT font = DialogFont(static_cast<UINT>(Dpi()));
-    if (!spec.face.empty() || spec.point_size != 0 || spec.bold) {
+    if (!style.face.empty() || style.point_size != 0 || style.bold) {
         LOGFONTW logfont{};
         GetObjectW(font, sizeof logfont, &logfont);
-        if (!spec.face.empty())
-            lstrcpynW(logfont.lfFaceName, Widen(spec.face).c_str(), LF_FACESIZE);
-        if (spec.point_size != 0) logfont.lfHeight = -MulDiv(spec.point_size, Dpi(), 72);
-        if (spec.bold) logfont.lfWeight = FW_BOLD;
+        if (!style.face.empty())
+            lstrcpynW(logfont.lfFaceName, Widen(style.face).c_str(), LF_FACESIZE);
+        if (style.point_size != 0) logfont.lfHeight = -MulDiv(style.point_size, Dpi(), 72);
+        if (style.bold) logfont.lfWeight = FW_BOLD;
         font_ = CreateFontIndirectW(&logfont);
         if (font_ != nullptr) font = font_;
     }
