@@ -79,8 +79,13 @@ Win32Peer::Win32Peer(const WidgetState& state, PeerClient& client, Win32Peer* pa
         form_ = parent_ != nullptr ? parent_->form_ : nullptr;
         if (parent_ != nullptr) parent_->children_.push_back(this);
     }
-    EnsureCommonControls();
+    // Our classes first: the first class registration of the process waits for the window
+    // system's one-time setup, which another thread of the host may be running and which
+    // needs the loader lock. Loading the common controls runs their start-up code under that
+    // lock, and it registers classes too; waiting there, with the lock held, would hang both
+    // threads for good.
     RegisterOwnClasses();
+    EnsureCommonControls();
     ActivationScope scope;
     updating_ = true;
     Create();
