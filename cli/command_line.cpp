@@ -12,6 +12,7 @@
 #include "cli/image_file.h"
 #include "cli/progress_bar.h"
 #include "platform/parallel_for.h"
+#include "ui/section_clamp.h"
 
 namespace corvex::cli {
 namespace {
@@ -363,28 +364,7 @@ PreviewSection PreviewSectionAt(std::int32_t left, std::int32_t top, std::int32_
     if (width < kPreviewSize && height < kPreviewSize) return s;  // nothing to drag
 
     // Dragging there: the section follows, then is pushed back inside the image.
-    s.Top = top;
-    s.Bottom = s.Top + kPreviewSize;
-    s.Left = left;
-    s.Right = s.Left + kPreviewSize;
-    if (s.Top < 0) {
-        s.Top = 0;
-        s.Bottom = kPreviewSize;
-    }
-    if (s.Left < 0) {
-        s.Left = 0;
-        s.Right = kPreviewSize;
-    }
-    if (s.Right > width - 1) {
-        s.Right = width - 1;
-        s.Left = width - 1 - kPreviewSize;
-        if (kPreviewSize >= width) s.Left = 0;
-    }
-    if (s.Bottom > height - 1) {
-        s.Bottom = height - 1;
-        s.Top = height - 1 - kPreviewSize;
-        if (kPreviewSize >= height) s.Top = 0;
-    }
+    ui::PlaceSectionInside(s, left, top, width, height, kPreviewSize, kPreviewSize);
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/bitmap_draw.h"
 #include "ui/message_numbers.h"
 #include "ui/thumbnail.h"
+#include "ui/section_clamp.h"
 
 namespace corvex::ui {
 namespace {
@@ -82,26 +83,8 @@ void TfrmNavigator::MouseMove(const MouseArgs& args) {
     const auto a = static_cast<std::int32_t>(std::trunc(args.x * ScaleX()));
     const auto b = static_cast<std::int32_t>(std::trunc(args.y * ScaleY()));
     Rect& s = FImageSection;
-    s.Top = s.Top + b - FMy;
-    s.Bottom = s.Top + PreviewHeight;
-    s.Left = s.Left + a - FMx;
-    s.Right = s.Left + PreviewWidth;
-    if (s.Top < 0) {
-        s.Top = 0;
-        s.Bottom = PreviewHeight;
-    }
-    if (s.Left < 0) {
-        s.Left = 0;
-        s.Right = PreviewWidth;
-    }
-    if (s.Right > OriginalWidth - 1) {
-        s.Right = OriginalWidth - 1;
-        s.Left = std::max(OriginalWidth - 1 - PreviewWidth, 0);
-    }
-    if (s.Bottom > OriginalHeight - 1) {
-        s.Bottom = OriginalHeight - 1;
-        s.Top = std::max(OriginalHeight - 1 - PreviewHeight, 0);
-    }
+    PlaceSectionInside(s, s.Left + a - FMx, s.Top + b - FMy, OriginalWidth, OriginalHeight,
+                       PreviewWidth, PreviewHeight);
     FMx = a;
     FMy = b;
     UpdateNaviBitmap();

@@ -5,6 +5,7 @@
 #include "ui/bitmap_draw.h"
 #include "ui/icons.h"
 #include "ui/message_numbers.h"
+#include "ui/section_clamp.h"
 
 namespace corvex::ui {
 namespace {
@@ -103,28 +104,8 @@ void TfrmPreview::ImageMouseMove(const MouseArgs& args) {
     if (!args.left_held) return;
     if (w < PreviewWidth && h < PreviewHeight) return;
     Rect& s = FImageSection;
-    s.Top = s.Top + My - args.y;
-    s.Bottom = s.Top + PreviewHeight;
-    s.Left = s.Left + Mx - args.x;
-    s.Right = s.Left + PreviewWidth;
-    if (s.Top < 0) {
-        s.Top = 0;
-        s.Bottom = PreviewHeight;
-    }
-    if (s.Left < 0) {
-        s.Left = 0;
-        s.Right = PreviewWidth;
-    }
-    if (s.Right > w - 1) {
-        s.Right = w - 1;
-        s.Left = w - 1 - PreviewWidth;
-        if (PreviewWidth >= w) s.Left = 0;
-    }
-    if (s.Bottom > h - 1) {
-        s.Bottom = h - 1;
-        s.Top = h - 1 - PreviewHeight;
-        if (PreviewHeight >= h) s.Top = 0;
-    }
+    PlaceSectionInside(s, s.Left + Mx - args.x, s.Top + My - args.y, w, h, PreviewWidth,
+                       PreviewHeight);
     Mx = args.x;
     My = args.y;
     FNavigator->FImageSection = FImageSection;
