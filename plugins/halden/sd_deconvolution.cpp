@@ -27,6 +27,12 @@ float LimitHalo(float value, float observed) {
     return static_cast<float>(v > ceiling ? ceiling + (v - ceiling) * 0.0001 : v);
 }
 
+// The estimates aggressive Lucy-Richardson writes back as the observed luminance are held
+// within 0..1. Unheld, every iteration multiplies them again by the correction they carry,
+// so they grow geometrically until they overflow and the picture turns black; the output
+// is held within 0..1 anyway, so a strongly sharpened picture loses nothing by it.
+float HoldInLuminanceRange(float value) { return std::min(std::max(value, 0.0f), 1.0f); }
+
 // Calls body(row) for every row on the shared pool. Only a pointer is captured, so the
 // loop body fits std::function's local buffer and nothing is allocated.
 template <class Body>
@@ -191,7 +197,8 @@ SDRunResult Run::Execute() {
 }
 
 // Estimate B starts at y. Each iteration: A = y / blur(B) (0 where the blur is exactly 0),
-// B = B * blur(A). Aggressive mode writes B * blur(A) back as the observed luminance.
+// B = B * blur(A). Aggressive mode writes B * blur(A), held within 0..1, back as the
+// observed luminance.
 // The strength extrapolates from y towards (s > 1: beyond) the estimate.
 SDRunResult Run::LucyRichardson() {
     float* estimate = NewPlane();  // B
@@ -220,7 +227,7 @@ SDRunResult Run::LucyRichardson() {
         for (std::int32_t x = 0; x < width_; ++x) {
             const float v = b[x] * blurred[x];
             const float limited = LimitHalo(v, observed[x]);
-            observed[x] = halos ? limited : v;
+            observed[x] = HoldInLuminanceRange(halos ? limited : v);
         }
     };
     for (std::int32_t n = 0; n < settings_.Iterations; ++n) {

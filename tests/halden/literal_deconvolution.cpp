@@ -108,7 +108,7 @@ Plane Run(Yuv& data, const SDDeconvolutionSettings& st, int* reports) {
                     for (std::size_t i = 0; i < Count(a); ++i) {
                         float v = static_cast<float>(static_cast<double>(b.v[i]) * a.v[i]);
                         if (st.SuppressHalos) v = Halo(v, y.v[i]);
-                        y.v[i] = v;
+                        y.v[i] = std::clamp(v, 0.0f, 1.0f);
                     }
                 }
                 ++*reports;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -257,6 +258,36 @@ TEST(SDDeconvolutionTest, MaximumEntropyRaisesBlackPixelsAndKeepsColour) {
     const FullRun full = RunFull(img, s);
     for (float& v : expected.v) v = std::max(v, 0.0f);
     EXPECT_LE(MaxDiff(full.luminance, expected), 2e-5f);
+}
+
+// Aggressive Lucy-Richardson feeds B * blur(A) back as the observed luminance. Left alone
+// it grows geometrically and overflows within about a hundred iterations, and the NaN that
+// follows draws black. Held within 0..1, both the luminance it writes back (seen in a
+// preview run) and the result stay finite at every iteration count the dialog offers.
+TEST(SDDeconvolutionTest, AggressiveLucyRichardsonStaysFinite) {
+    const lit::Yuv img = TestImage(48, 40, 17);
+    for (int iterations : {20, 120, 1000}) {
+        for (bool halos : {false, true}) {
+            SDDeconvolutionSettings s = Settings(T::Lucy_Richardson, iterations, 10.0f);
+            s.Aggressive = true;
+            s.SuppressHalos = halos;
+            image::TDataContainerYUV data(48, 40);
+            Fill(data, img);
+            RecordingSink sink;
+            image::Bitmap24 picture;
+            ASSERT_EQ(RunSDDeconvolution(data, s, true, sink, &picture), SDRunResult::kCompleted);
+            const lit::Plane rewritten = Luminance(data);
+            const auto [low, high] = std::minmax_element(rewritten.v.begin(), rewritten.v.end());
+            EXPECT_GE(*low, 0.0f) << iterations << (halos ? " halos" : "");
+            EXPECT_LE(*high, 1.0f) << iterations << (halos ? " halos" : "");
+
+            const FullRun full = RunFull(img, s);
+            ASSERT_EQ(full.result, SDRunResult::kCompleted);
+            for (const float v : full.luminance.v) {
+                ASSERT_TRUE(std::isfinite(v)) << iterations << (halos ? " halos" : "");
+            }
+        }
+    }
 }
 
 // Asked to stop after k reports, every method ends within the next iteration: no further
