@@ -225,6 +225,11 @@ struct ScreenInfo {
 };
 ScreenInfo PrimaryScreen();
 
+// The work area (the screen less the task bar and docked bars) of the monitor that shows
+// most of `form`, or of the primary monitor when `form` is null; logical units, screen
+// coordinates.
+Bounds WorkArea(NativePeer* form);
+
 FrameExtents FormFrame(FormStyle style);
 
 // Where a point of a control lies on the screen (logical units).

@@ -16,6 +16,9 @@ namespace corvex::platform::headless {
 // also what newly created forms report until SetFormDpi says otherwise.
 void SetScreen(std::int32_t width, std::int32_t height, std::int32_t dpi);
 
+// The simulated work area; SetScreen resets it to the whole screen.
+void SetWorkArea(const Bounds& area);
+
 // Changes the DPI a form reports and tells its client (as a move to another monitor).
 void SetFormDpi(NativePeer& form, std::int32_t dpi);
 

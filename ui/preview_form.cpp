@@ -5,6 +5,7 @@
 #include "ui/bitmap_draw.h"
 #include "ui/icons.h"
 #include "ui/message_numbers.h"
+#include "ui/preview_placement.h"
 #include "ui/section_clamp.h"
 
 namespace corvex::ui {
@@ -128,8 +129,10 @@ void TfrmPreview::ShowNavigator() {
 }
 
 void PlacePreviewWindow(const Form& dialog, TfrmPreview& preview) {
-    preview.SetBounds(dialog.Left() + dialog.Width(), dialog.Top(), preview.Width(),
-                      preview.Height());
+    const platform::Point corner =
+        PreviewPosition(dialog.GetBounds(), preview.Width(), preview.Height(),
+                        platform::WorkArea(dialog.Peer()));
+    preview.SetBounds(corner.x, corner.y, preview.Width(), preview.Height());
     preview.UpdatePreview();
 }
 

@@ -62,8 +62,9 @@ class TfrmPreview : public Form {
     std::int32_t icon_size_ = 0;
 };
 
-// The handler of message 0x805C in every dialog: puts `preview` at the dialog's top edge
-// and right side (left = dialog left + dialog width, top = dialog top) and draws it.
+// The handler of message 0x805C in every dialog: puts `preview` beside the dialog
+// (PreviewPosition: right of it, tops aligned, unless that leaves the monitor's work area)
+// and draws it.
 void PlacePreviewWindow(const Form& dialog, TfrmPreview& preview);
 
 }  // namespace corvex::ui

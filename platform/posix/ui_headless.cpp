@@ -45,6 +45,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
 struct ScreenSettings {
     std::mutex mutex;
     ScreenInfo screen{1920, 1080, 96};
+    Bounds work_area{0, 0, 1920, 1080};
     std::chrono::milliseconds modal_idle_timeout{20000};
 };
 
@@ -170,6 +171,11 @@ ScreenInfo PrimaryScreen() {
     return Settings().screen;
 }
 
+Bounds WorkArea(NativePeer* /*form*/) {
+    std::lock_guard lock(Settings().mutex);
+    return Settings().work_area;
+}
+
 FrameExtents FormFrame(FormStyle style) {
     switch (style) {
         case FormStyle::kDialog:
@@ -209,6 +215,12 @@ namespace headless {
 void SetScreen(std::int32_t width, std::int32_t height, std::int32_t dpi) {
     std::lock_guard lock(Settings().mutex);
     Settings().screen = {width, height, dpi};
+    Settings().work_area = {0, 0, width, height};
+}
+
+void SetWorkArea(const Bounds& area) {
+    std::lock_guard lock(Settings().mutex);
+    Settings().work_area = area;
 }
 
 void SetFormDpi(NativePeer& form, std::int32_t dpi) {

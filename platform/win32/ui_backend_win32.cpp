@@ -71,6 +71,19 @@ ScreenInfo PrimaryScreen() {
     return info;
 }
 
+Bounds WorkArea(NativePeer* form) {
+    HWND window = form != nullptr ? static_cast<Win32Peer&>(*form).Handle() : nullptr;
+    HMONITOR monitor = window != nullptr ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
+                                         : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (GetMonitorInfoW(monitor, &info)) area = info.rcWork;
+    const int dpi = form != nullptr ? form->Dpi() : static_cast<int>(win32::DpiForWindow(nullptr));
+    return {MulDiv(area.left, 96, dpi), MulDiv(area.top, 96, dpi),
+            MulDiv(area.right - area.left, 96, dpi), MulDiv(area.bottom - area.top, 96, dpi)};
+}
+
 FrameExtents FormFrame(FormStyle style) {
     DWORD bits = WS_POPUP;
     DWORD ex = 0;

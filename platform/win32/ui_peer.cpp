@@ -272,7 +272,7 @@ void Win32Peer::ApplyBounds() {
                   ToPixels(std::max(0, b.height - frame.top - frame.bottom))};
         AdjustWindowRectEx(&rect, FormStyleBits(), FALSE, FormExStyleBits());
         SetWindowPos(window_, nullptr, ToPixels(b.left), ToPixels(b.top), rect.right - rect.left,
-                     rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                     rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
         return;
     }
     if (state_.kind == WidgetKind::kTabSheet && parent_ != nullptr &&
@@ -283,7 +283,7 @@ void Win32Peer::ApplyBounds() {
     int height = ToPixels(b.height);
     if (state_.kind == WidgetKind::kComboBox) height += ToPixels(kComboListHeight);
     SetWindowPos(window_, nullptr, ToPixels(b.left), ToPixels(b.top), ToPixels(b.width), height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     if (state_.kind == WidgetKind::kPageControl)
         for (Win32Peer* child : children_)
             if (child->state_.kind == WidgetKind::kTabSheet) child->PlaceSheet();
@@ -413,7 +413,7 @@ void Win32Peer::ApplyVisible() {
     // A pop-up (the navigator) takes the focus, so it can hide itself when it loses it;
     // the companion windows (preview, status) appear without taking it from the dialog.
     ShowWindow(window_, state_.form_style == FormStyle::kPopup ? SW_SHOW : SW_SHOWNA);
-    UpdateWindow(window_);
+    RedrawWindow(window_, nullptr, nullptr, kWholeWindow | RDW_UPDATENOW);
 }
 
 void Win32Peer::ApplyAppearance() {

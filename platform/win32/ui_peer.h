@@ -16,6 +16,9 @@ inline COLORREF ToColorRef(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
+// RedrawWindow flags that redraw a window whole: frame, background, children.
+inline constexpr UINT kWholeWindow = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
+
 class Win32Peer final : public NativePeer {
   public:
     Win32Peer(const WidgetState& state, PeerClient& client, Win32Peer* parent);

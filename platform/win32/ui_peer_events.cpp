@@ -234,6 +234,17 @@ LRESULT Win32Peer::HandleOwn(UINT message, WPARAM wparam, LPARAM lparam, bool& h
                     client_.UserMoved(ToLogical(rect.left), ToLogical(rect.top));
                 }
                 return 0;
+            case WM_WINDOWPOSCHANGED: {
+                // Moved, resized or shown: everything is drawn again. The bits kept from
+                // before may be incomplete (under Wine, a part that was off the screen has
+                // no pixels to keep), and nothing else would ask for them again.
+                const auto* position = reinterpret_cast<const WINDOWPOS*>(lparam);
+                if ((position->flags & SWP_SHOWWINDOW) != 0 ||
+                    (position->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+                    RedrawWindow(window_, nullptr, nullptr, kWholeWindow);
+                handled = false;  // the default handling sends WM_MOVE and WM_SIZE
+                return 0;
+            }
             case 0x02E0: {  // WM_DPICHANGED
                 dpi_ = HIWORD(wparam);
                 const auto* suggested = reinterpret_cast<const RECT*>(lparam);

@@ -21,7 +21,8 @@ constexpr int kMaxLanes = 16;
 constexpr int kSlot = kPatch * kStrip;            // one ring slot: 8 frequencies by kStrip columns
 constexpr int kHStride = kStrip + 3 * kMaxLanes;  // an inverse-row array, zero margins
 
-// Working memory of one thread, reused by every band it runs.
+// Working memory of one band, reused by the band in the same slot of the next block. It
+// belongs to the call, not to a thread: it is freed on the calling thread when the call ends.
 struct Scratch {
     std::vector<float> channel = std::vector<float>(kStrip + 3 * kMaxLanes);
     // Row transforms of the last 8 image rows: slot (row & 7), then frequency, then column.
@@ -33,11 +34,6 @@ struct Scratch {
     std::vector<float> out = std::vector<float>(kStrip + 3 * kMaxLanes);
 };
 
-Scratch& ThreadScratch() {
-    thread_local Scratch scratch;
-    return scratch;
-}
-
 struct BandJob {
     const RegionView* region;
     const float* thresholds;
@@ -47,6 +43,7 @@ struct BandJob {
     // The band's last 7 image rows, which the next band also covers: 3 channels by 7 rows
     // by region width. Null for the region's last band, which owns its last rows.
     float* tail;
+    Scratch* scratch;  // the band's working memory, used by no other band at the same time
 };
 
 }  // namespace
@@ -122,6 +119,7 @@ bool AccumulatePatches(const RegionView& region, const float thresholds[3], cons
     const KernelIsa isa = ActiveKernelIsa();
     const std::size_t tail_size = std::size_t{3} * kOverlap * static_cast<std::size_t>(width);
     std::vector<float> tails(tail_size * std::min(bands, kBandsPerBlock));
+    std::vector<Scratch> scratch(std::min(bands, kBandsPerBlock));
 
     for (int first_band = 0; first_band < bands; first_band += kBandsPerBlock) {
         const int band_count = std::min(kBandsPerBlock, bands - first_band);
@@ -132,7 +130,8 @@ bool AccumulatePatches(const RegionView& region, const float thresholds[3], cons
                         &sums,
                         band * kBandRows,
                         std::min((band + 1) * kBandRows, patch_rows),
-                        nullptr};
+                        nullptr,
+                        &scratch[i]};
             if (job.end_row < patch_rows) job.tail = tails.data() + tail_size * i;
             return job;
         };

@@ -33,8 +33,8 @@ image::Bitmap24 CodedImage(int width, int height) {
 // A dialog with its preview window, as every plug-in sets them up.
 class PreviewTest : public ::testing::Test {
   protected:
-    void Open(int width, int height) {
-        dialog.SetBounds(100, 100, 270, 520);
+    void Open(int width, int height, int dialog_left = 100) {
+        dialog.SetBounds(dialog_left, 100, 270, 520);
         dialog.OnMessage(kMsgPlacePreview,
                          [this](const Message&) { PlacePreviewWindow(dialog, preview); });
         dialog.OnMessage(kMsgSectionChanged, [this](const Message&) { ++section_changes; });
@@ -65,6 +65,15 @@ TEST_F(PreviewTest, PlacedAtTheDialogsRightEdge) {
     EXPECT_EQ(preview.ClientWidth(), 500);
     EXPECT_EQ(preview.ClientHeight(), 529);
     EXPECT_EQ(preview.Caption(), "Preview");
+}
+
+TEST_F(PreviewTest, PlacedLeftOfTheDialogWhenTheRightSideIsOffTheWorkArea) {
+    platform::headless::SetScreen(1280, 1024, 96);
+    platform::headless::SetWorkArea({0, 0, 1280, 984});
+    Open(800, 600, 900);
+    platform::headless::SetScreen(1920, 1080, 96);
+    EXPECT_EQ(preview.Left(), dialog.Left() - preview.Width());
+    EXPECT_EQ(preview.Top(), dialog.Top());
 }
 
 TEST_F(PreviewTest, SmallImageIsStretchedByOnePixelAndCannotBeDragged) {
