@@ -1,0 +1,217 @@
+#include "plugins/tessel/tessel_engine.h"
+
+#include <cmath>
+#include <new>
+
+#include "image/yuv_matrix.h"
+#include "platform/parallel_for.h"
+#include "plugins/tessel/multiscale_blur.h"
+#include "plugins/tessel/preview_bitmap.h"
+
+namespace corvex::tessel {
+namespace {
+
+std::unique_ptr<image::TDataContainer> NewPlane(std::int32_t width, std::int32_t height) {
+    auto plane = std::make_unique<image::TDataContainer>(width, height, false);
+    if (!plane->IsValid()) throw std::bad_alloc();
+    return plane;
+}
+
+// The per-pixel constants of one recombination.
+struct Recombination {
+    float gains[kLayerCount];
+    float halo;  // Halo / 100, in float
+};
+
+// The planes one row of a recombination reads and writes.
+struct RowPlanes {
+    const float* luminance;
+    const float* layers[kLayerCount];
+    float* red;
+    float* green;
+    float* blue;
+    std::uint8_t* bitmap;  // preview: the bitmap row, and the channel rows stay untouched
+};
+
+float HeldInRange(double channel) {
+    float f = static_cast<float>(channel);
+    if (f > 1.0f) f = 1.0f;
+    if (!(f >= 0.0f)) f = 0.0f;
+    return f;
+}
+
+void RecombineRow(const RowPlanes& p, std::int32_t width, const Recombination& r) {
+    for (std::int32_t x = 0; x < width; ++x) {
+        const float y = p.luminance[x];
+        float s = (y - p.layers[0][x]) * r.gains[0];
+        s = s + (y - p.layers[1][x]) * r.gains[1];
+        s = s + (y - p.layers[2][x]) * r.gains[2];
+        s = s + (y - p.layers[3][x]) * r.gains[3];
+        s = s + (y - p.layers[4][x]) * r.gains[4];
+        float yn = s + y;
+        // Brightening beyond 1.15 times the luminance keeps only the halo share of its
+        // excess; darkening always passes.
+        const float limit = static_cast<float>(double{y} + double{y} * 0.15);
+        if (yn > limit) yn = limit + (yn - limit) * r.halo;
+
+        const double red = p.red[x], green = p.green[x], blue = p.blue[x];
+        const float u = static_cast<float>(-0.147 * red - 0.289 * green + 0.436 * blue);
+        const float v = static_cast<float>(0.615 * red - 0.515 * green - 0.1 * blue);
+        const float out_red = HeldInRange(image::YuvRed(yn, v));
+        const float out_green = HeldInRange(image::YuvGreen(yn, u, v));
+        const float out_blue = HeldInRange(image::YuvBlue(yn, u));
+        if (p.bitmap != nullptr) {
+            p.bitmap[3 * x + 0] = PreviewByte(out_blue);
+            p.bitmap[3 * x + 1] = PreviewByte(out_green);
+            p.bitmap[3 * x + 2] = PreviewByte(out_red);
+        } else {
+            p.red[x] = out_red;
+            p.green[x] = out_green;
+            p.blue[x] = out_blue;
+        }
+    }
+}
+
+}  // namespace
+
+TTSLSettings SettingsFromAdjustments(const std::array<double, kLayerCount>& details,
+                                     double halo_reduction, TTSLFilter filter) {
+    TTSLSettings settings;
+    float* gains[kLayerCount] = {&settings.D1, &settings.D2, &settings.D3, &settings.D4,
+                                 &settings.D5};
+    for (std::int32_t k = 0; k < kLayerCount; ++k) {
+        *gains[k] = static_cast<float>(details[k] / 50.0);
+    }
+    settings.Halo = static_cast<float>(100.0 - halo_reduction);
+    settings.Filter = filter;
+    return settings;
+}
+
+bool IsProgressRow(std::int32_t y, std::int32_t height) {
+    // An image lower than 10 rows reports every row instead of dividing by zero.
+    const std::int32_t step = height >= 10 ? height / 10 : 1;
+    return y % step == 0;
+}
+
+int RecombinationProgress(std::int32_t y, std::int32_t height) {
+    return static_cast<int>(std::nearbyint(static_cast<double>(y) / height * 100.0));
+}
+
+void TesselEngine::Release() {
+    FWaveletsReady = false;
+    FYData.reset();
+    for (auto& layer : FLayers) layer.reset();
+    temp_.reset();
+    width_ = height_ = 0;
+}
+
+void TesselEngine::PreparePlanes(std::int32_t width, std::int32_t height) {
+    if (FYData && width_ == width && height_ == height) return;
+    Release();
+    FYData = NewPlane(width, height);
+    for (auto& layer : FLayers) layer = NewPlane(width, height);
+    temp_ = NewPlane(width, height);
+    width_ = width;
+    height_ = height;
+}
+
+bool TesselEngine::CalculateWavelets(const image::TDataContainerRGB& source, TTSLFilter filter,
+                                     JobSink& sink) {
+    FWaveletsReady = false;
+    if (sink.Terminated()) return false;
+    const std::int32_t width = source.Width();
+    const std::int32_t height = source.Height();
+    if (width == 0 || height == 0) {
+        // Nothing to blur: an empty image has its (empty) layers at once.
+        Release();
+    } else {
+        try {
+            PreparePlanes(width, height);
+        } catch (...) {
+            Release();
+            throw;
+        }
+        ParallelFor(height, 32, [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t y = begin; y < end; ++y) {
+                const auto row = static_cast<std::int32_t>(y);
+                const float* red = source.RedScanLine(row);
+                const float* green = source.GreenScanLine(row);
+                const float* blue = source.BlueScanLine(row);
+                float* luminance = FYData->GetScanLine(row);
+                for (std::int32_t x = 0; x < width; ++x) {
+                    luminance[x] = image::RgbToYuv(red[x], green[x], blue[x]).y;
+                }
+            }
+        });
+    }
+    const float* previous = FYData ? FYData->ImageDataPtr() : nullptr;
+    for (std::int32_t k = 0; k < kLayerCount; ++k) {
+        FKernelSum = BuildKernel(kernel_, kLayerTaps[k], kLayerWidths[k], filter);
+        if (previous != nullptr) {
+            float* layer = FLayers[k]->ImageDataPtr();
+            if (!BlurPlane(previous, layer, temp_->ImageDataPtr(), width, height, kernel_,
+                           FKernelSum, &sink)) {
+                return false;
+            }
+            previous = layer;
+        }
+        sink.Post(kMsgProgress, 20 * (k + 1), 0);
+    }
+    FWaveletsReady = true;
+    sink.Post(kMsgWaveletsReady, 0, 0);
+    return true;
+}
+
+bool TesselEngine::DoProcessing(image::TDataContainerRGB& source, const TTSLSettings& settings,
+                                bool preview, JobSink& sink, image::Bitmap24* preview_bitmap) {
+    const std::int32_t width = source.Width();
+    const std::int32_t height = source.Height();
+    if (sink.Terminated() || !FWaveletsReady || width != width_ || height != height_ ||
+        (preview && preview_bitmap == nullptr)) {
+        sink.Post(kMsgProgress, 0, 0);
+        return false;
+    }
+    const Recombination constants{
+        {settings.D1, settings.D2, settings.D3, settings.D4, settings.D5},
+        settings.Halo / 100.0f};
+    if (preview && (preview_bitmap->Width() != width || preview_bitmap->Height() != height)) {
+        *preview_bitmap = image::Bitmap24(width, height);
+    }
+    auto rows = [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t y = begin; y < end; ++y) {
+            const auto row = static_cast<std::int32_t>(y);
+            RowPlanes planes{FYData->GetScanLine(row),
+                             {},
+                             source.RedScanLine(row),
+                             source.GreenScanLine(row),
+                             source.BlueScanLine(row),
+                             preview ? preview_bitmap->ScanLine(row) : nullptr};
+            for (std::int32_t k = 0; k < kLayerCount; ++k) {
+                planes.layers[k] = FLayers[k]->GetScanLine(row);
+            }
+            RecombineRow(planes, width, constants);
+        }
+    };
+    if (preview) {
+        ParallelFor(height, 16, rows);
+    } else {
+        // Rows up to each reporting row run on the pool, then that row's progress is posted,
+        // so the reports come in order.
+        std::int32_t next = 0;
+        for (std::int32_t y = 0; y < height; ++y) {
+            if (!IsProgressRow(y, height)) continue;
+            ParallelFor(y + 1 - next, 16, [&](std::int64_t begin, std::int64_t end) {
+                rows(next + begin, next + end);
+            });
+            next = y + 1;
+            sink.Post(kMsgProgress, RecombinationProgress(y, height), 0);
+        }
+        ParallelFor(height - next, 16,
+                    [&](std::int64_t begin, std::int64_t end) { rows(next + begin, next + end); });
+    }
+    sink.Post(kMsgProcessingDone, 0, 0);
+    sink.Post(kMsgProgress, 0, 0);
+    return true;
+}
+
+}  // namespace corvex::tessel
