@@ -6,34 +6,12 @@
 #include <vector>
 
 #include "platform/parallel_for.h"
+#include "plugins/tessel/sum_taps.h"
 
 namespace corvex::tessel {
 namespace {
 
-// Outputs summed together: their running sums stay in the first-level cache (or in
-// registers) while the taps are added one after the other.
-constexpr std::int32_t kTile = 64;
-
-// out[i] = (sum over j of rows[j][i] * taps[j], in tap order from 0.0f) * inv, i < count.
-// The row pass passes shifted views of one padded row, the column pass the source rows.
-void SumTaps(const float* const* rows, std::int32_t taps_count, const float* taps, float inv,
-             float* out, std::int32_t count) {
-    for (std::int32_t start = 0; start < count; start += kTile) {
-        const std::int32_t m = std::min(kTile, count - start);
-        float acc[kTile];
-        for (std::int32_t i = 0; i < kTile; ++i) acc[i] = 0.0f;
-        for (std::int32_t j = 0; j < taps_count; ++j) {
-            const float* in = rows[j] + start;
-            const float t = taps[j];
-            if (m == kTile) {
-                for (std::int32_t i = 0; i < kTile; ++i) acc[i] = acc[i] + in[i] * t;
-            } else {
-                for (std::int32_t i = 0; i < m; ++i) acc[i] = acc[i] + in[i] * t;
-            }
-        }
-        for (std::int32_t i = 0; i < m; ++i) out[start + i] = acc[i] * inv;
-    }
-}
+using detail::SumTaps;
 
 bool Stopped(const JobSink* stop, std::atomic<bool>& stopped) {
     if (stopped.load(std::memory_order_relaxed)) return true;

@@ -6,6 +6,7 @@
 
 #include "platform/parallel_for.h"
 #include "plugins/tessel/separation_kernel.h"
+#include "plugins/tessel/sum_taps.h"
 #include "tests/tessel/literal_multiscale.h"
 #include "tests/tessel/tessel_test_support.h"
 
@@ -27,14 +28,16 @@ TEST(BlurPlane, EqualsLiteralConvolution) {
     const std::pair<std::int32_t, std::int32_t> sizes[] = {
         {1, 1}, {1, 9}, {9, 1}, {7, 7}, {2, 31}, {65, 3}, {130, 67}, {257, 129}};
     const std::int32_t threads = ParallelThreadCount();
-    for (int pool : {1, 4}) {
+    for (auto [pool, set] : {std::pair{1, "sse2"}, std::pair{4, "sse2"}, std::pair{2, "avx2"},
+                             std::pair{2, "avx512f"}}) {
+        if (!detail::UseSumTapsInstructionSet(set)) continue;
         SetParallelThreadCount(pool);
         for (auto [width, height] : sizes) {
             for (TTSLFilter filter : {TTSLFilter::TSL_GAUSSIAN, TTSLFilter::TSL_LORENTZIAN}) {
                 for (auto [taps, w] : {std::pair{11, 1.0f}, std::pair{19, 5.0f}}) {
                     SCOPED_TRACE(::testing::Message() << width << "x" << height << " filter "
                                                       << static_cast<int>(filter) << " taps "
-                                                      << taps << " threads " << pool);
+                                                      << taps << " threads " << pool << " " << set);
                     float sum = 0.0f;
                     const std::vector<float> k = Kernel(taps, w, filter, &sum);
                     const literal::Plane src = RandomPlane(width, height, width * 131 + height);
@@ -48,6 +51,7 @@ TEST(BlurPlane, EqualsLiteralConvolution) {
         }
     }
     SetParallelThreadCount(threads);
+    detail::UseSumTapsInstructionSet(nullptr);
 }
 
 TEST(BlurPlane, InPlaceGivesTheSameResult) {
