@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/parallel_for.h"
-#include "plugins/tessel/sum_taps.h"
+#include "plugins/tessel/vector_loops.h"
 
 namespace corvex::tessel {
 namespace {
@@ -24,9 +24,8 @@ bool Stopped(const JobSink* stop, std::atomic<bool>& stopped) {
 
 }  // namespace
 
-bool BlurPlane(const float* src, float* dst, float* temp, std::int32_t width,
-               std::int32_t height, std::span<const float> taps, float kernel_sum,
-               const JobSink* stop) {
+bool BlurPlane(const float* src, float* dst, float* temp, std::int32_t width, std::int32_t height,
+               std::span<const float> taps, float kernel_sum, const JobSink* stop) {
     if (width <= 0 || height <= 0 || taps.empty()) return true;
     const std::int32_t n = static_cast<std::int32_t>(taps.size());
     const std::int32_t c = n / 2;

@@ -25,8 +25,7 @@ namespace corvex::tessel {
 // after each output row of the column pass (from several threads at once); once it answers
 // true the passes stop, `dst` is left partly written and the function returns false.
 // Returns true when the whole plane was blurred. Rows and columns run on the shared pool.
-bool BlurPlane(const float* src, float* dst, float* temp, std::int32_t width,
-               std::int32_t height, std::span<const float> taps, float kernel_sum,
-               const JobSink* stop);
+bool BlurPlane(const float* src, float* dst, float* temp, std::int32_t width, std::int32_t height,
+               std::span<const float> taps, float kernel_sum, const JobSink* stop);
 
 }  // namespace corvex::tessel

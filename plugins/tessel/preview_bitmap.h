@@ -17,7 +17,8 @@ inline std::uint8_t PreviewByte(float channel) {
     f = f * 255.0f;
     // Adding and removing 2^23 rounds a float in [0, 2^23) to an integer, halves to even.
     constexpr float kRoundingShift = 8388608.0f;
-    return static_cast<std::uint8_t>(static_cast<std::int32_t>((f + kRoundingShift) - kRoundingShift));
+    return static_cast<std::uint8_t>(
+        static_cast<std::int32_t>((f + kRoundingShift) - kRoundingShift));
 }
 
 // Writes `count` pixels of the three channel rows as blue, green, red bytes into `out`.

@@ -1,5 +1,6 @@
 #include "plugins/tessel/tessel_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -7,6 +8,7 @@
 #include "platform/parallel_for.h"
 #include "plugins/tessel/multiscale_blur.h"
 #include "plugins/tessel/preview_bitmap.h"
+#include "plugins/tessel/vector_loops.h"
 
 namespace corvex::tessel {
 namespace {
@@ -17,58 +19,30 @@ std::unique_ptr<image::TDataContainer> NewPlane(std::int32_t width, std::int32_t
     return plane;
 }
 
-// The per-pixel constants of one recombination.
-struct Recombination {
-    float gains[kLayerCount];
-    float halo;  // Halo / 100, in float
-};
-
-// The planes one row of a recombination reads and writes.
-struct RowPlanes {
-    const float* luminance;
-    const float* layers[kLayerCount];
-    float* red;
-    float* green;
-    float* blue;
-    std::uint8_t* bitmap;  // preview: the bitmap row, and the channel rows stay untouched
-};
-
-float HeldInRange(double channel) {
-    float f = static_cast<float>(channel);
-    if (f > 1.0f) f = 1.0f;
-    if (!(f >= 0.0f)) f = 0.0f;
-    return f;
-}
-
-void RecombineRow(const RowPlanes& p, std::int32_t width, const Recombination& r) {
-    for (std::int32_t x = 0; x < width; ++x) {
-        const float y = p.luminance[x];
-        float s = (y - p.layers[0][x]) * r.gains[0];
-        s = s + (y - p.layers[1][x]) * r.gains[1];
-        s = s + (y - p.layers[2][x]) * r.gains[2];
-        s = s + (y - p.layers[3][x]) * r.gains[3];
-        s = s + (y - p.layers[4][x]) * r.gains[4];
-        float yn = s + y;
-        // Brightening beyond 1.15 times the luminance keeps only the halo share of its
-        // excess; darkening always passes.
-        const float limit = static_cast<float>(double{y} + double{y} * 0.15);
-        if (yn > limit) yn = limit + (yn - limit) * r.halo;
-
-        const double red = p.red[x], green = p.green[x], blue = p.blue[x];
-        const float u = static_cast<float>(-0.147 * red - 0.289 * green + 0.436 * blue);
-        const float v = static_cast<float>(0.615 * red - 0.515 * green - 0.1 * blue);
-        const float out_red = HeldInRange(image::YuvRed(yn, v));
-        const float out_green = HeldInRange(image::YuvGreen(yn, u, v));
-        const float out_blue = HeldInRange(image::YuvBlue(yn, u));
-        if (p.bitmap != nullptr) {
-            p.bitmap[3 * x + 0] = PreviewByte(out_blue);
-            p.bitmap[3 * x + 1] = PreviewByte(out_green);
-            p.bitmap[3 * x + 2] = PreviewByte(out_red);
+// Recombines row `row` span by span: into the preview bitmap's row when `bitmap` is given,
+// else back into the source's row (each pixel is read before it is written).
+void RecombineRow(detail::RecombineInput in, image::TDataContainerRGB& source, std::int32_t row,
+                  image::Bitmap24* bitmap) {
+    const std::int32_t width = source.Width();
+    float* red = source.RedScanLine(row);
+    float* green = source.GreenScanLine(row);
+    float* blue = source.BlueScanLine(row);
+    float out[3][detail::kRecombineSpan];
+    for (std::int32_t start = 0; start < width; start += detail::kRecombineSpan) {
+        const std::int32_t count = std::min(detail::kRecombineSpan, width - start);
+        detail::RecombineSpan(in, count, out[0], out[1], out[2]);
+        if (bitmap != nullptr) {
+            PreviewBitmapRow(out[0], out[1], out[2], count, bitmap->ScanLine(row) + 3 * start);
         } else {
-            p.red[x] = out_red;
-            p.green[x] = out_green;
-            p.blue[x] = out_blue;
+            std::copy_n(out[0], count, red + start);
+            std::copy_n(out[1], count, green + start);
+            std::copy_n(out[2], count, blue + start);
         }
+        in.luminance += count;
+        for (const float*& layer : in.layers) layer += count;
+        in.red += count;
+        in.green += count;
+        in.blue += count;
     }
 }
 
@@ -171,25 +145,24 @@ bool TesselEngine::DoProcessing(image::TDataContainerRGB& source, const TTSLSett
         sink.Post(kMsgProgress, 0, 0);
         return false;
     }
-    const Recombination constants{
-        {settings.D1, settings.D2, settings.D3, settings.D4, settings.D5},
-        settings.Halo / 100.0f};
     if (preview && (preview_bitmap->Width() != width || preview_bitmap->Height() != height)) {
         *preview_bitmap = image::Bitmap24(width, height);
     }
     auto rows = [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t y = begin; y < end; ++y) {
             const auto row = static_cast<std::int32_t>(y);
-            RowPlanes planes{FYData->GetScanLine(row),
-                             {},
-                             source.RedScanLine(row),
-                             source.GreenScanLine(row),
-                             source.BlueScanLine(row),
-                             preview ? preview_bitmap->ScanLine(row) : nullptr};
+            detail::RecombineInput in{
+                FYData->GetScanLine(row),
+                {},
+                source.RedScanLine(row),
+                source.GreenScanLine(row),
+                source.BlueScanLine(row),
+                {settings.D1, settings.D2, settings.D3, settings.D4, settings.D5},
+                settings.Halo / 100.0f};
             for (std::int32_t k = 0; k < kLayerCount; ++k) {
-                planes.layers[k] = FLayers[k]->GetScanLine(row);
+                in.layers[k] = FLayers[k]->GetScanLine(row);
             }
-            RecombineRow(planes, width, constants);
+            RecombineRow(in, source, row, preview ? preview_bitmap : nullptr);
         }
     };
     if (preview) {

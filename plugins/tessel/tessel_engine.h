@@ -91,8 +91,8 @@ class TesselEngine {
     // is. Final: writes the result into `source`, reporting progress by rows. Without
     // ready layers of the source's size, or when the sink asks to stop before it starts,
     // it only posts kMsgProgress with 0 and returns false. Not interruptible once started.
-    bool DoProcessing(image::TDataContainerRGB& source, const TTSLSettings& settings,
-                      bool preview, JobSink& sink, image::Bitmap24* preview_bitmap);
+    bool DoProcessing(image::TDataContainerRGB& source, const TTSLSettings& settings, bool preview,
+                      JobSink& sink, image::Bitmap24* preview_bitmap);
 
     bool WaveletsReady() const { return FWaveletsReady; }
     // Sum of the taps of the kernel built last.

@@ -73,8 +73,12 @@ TEST_F(MultiscaleSharpenCli, OutputIsTheOkPathForTheAdjustments) {
         int channels, bits;
     };
     const Case cases[] = {
-        {{"--small", "60", "--medium", "40"}, {0, 60, 40, 0, 0}, 100, TTSLFilter::TSL_LORENTZIAN,
-         3, 8},
+        {{"--small", "60", "--medium", "40"},
+         {0, 60, 40, 0, 0},
+         100,
+         TTSLFilter::TSL_LORENTZIAN,
+         3,
+         8},
         {{"--very-small=33.3", "--very-large", "100", "--halo-reduction", "0", "--filter",
           "cauchy"},
          {33.3, 0, 0, 0, 100},
@@ -120,8 +124,8 @@ TEST_F(MultiscaleSharpenCli, RefusesValuesOutsideTheSliders) {
 TEST_F(MultiscaleSharpenCli, PreviewOfASmallImageIsTheImageAlone) {
     const FileImage input = Gradient(60, 45, 3, 8);
     WriteImageFile(Path("in.ppm"), input);
-    ASSERT_EQ(RunTool({"multiscale-sharpen", "--small", "70", "--preview-at", "0,0",
-                       Path("in.ppm"), Path("preview.ppm")}),
+    ASSERT_EQ(RunTool({"multiscale-sharpen", "--small", "70", "--preview-at", "0,0", Path("in.ppm"),
+                       Path("preview.ppm")}),
               0);
     const FileImage preview = ReadImageFile(Path("preview.ppm"));
     EXPECT_EQ(preview.width, 60);

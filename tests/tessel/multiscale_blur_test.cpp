@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/parallel_for.h"
+#include "plugins/tessel/instruction_set.h"
 #include "plugins/tessel/separation_kernel.h"
-#include "plugins/tessel/sum_taps.h"
 #include "tests/tessel/literal_multiscale.h"
 #include "tests/tessel/tessel_test_support.h"
 
@@ -25,19 +25,19 @@ std::vector<float> Kernel(std::int32_t n, float w, TTSLFilter filter, float* sum
 // Bit for bit the literal convolution, for sizes around and below the kernel's reach, on
 // one thread and on several.
 TEST(BlurPlane, EqualsLiteralConvolution) {
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {
-        {1, 1}, {1, 9}, {9, 1}, {7, 7}, {2, 31}, {65, 3}, {130, 67}, {257, 129}};
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1},  {1, 9},  {9, 1},    {7, 7},
+                                                           {2, 31}, {65, 3}, {130, 67}, {257, 129}};
     const std::int32_t threads = ParallelThreadCount();
     for (auto [pool, set] : {std::pair{1, "sse2"}, std::pair{4, "sse2"}, std::pair{2, "avx2"},
                              std::pair{2, "avx512f"}}) {
-        if (!detail::UseSumTapsInstructionSet(set)) continue;
+        if (!detail::UseInstructionSet(set)) continue;
         SetParallelThreadCount(pool);
         for (auto [width, height] : sizes) {
             for (TTSLFilter filter : {TTSLFilter::TSL_GAUSSIAN, TTSLFilter::TSL_LORENTZIAN}) {
                 for (auto [taps, w] : {std::pair{11, 1.0f}, std::pair{19, 5.0f}}) {
-                    SCOPED_TRACE(::testing::Message() << width << "x" << height << " filter "
-                                                      << static_cast<int>(filter) << " taps "
-                                                      << taps << " threads " << pool << " " << set);
+                    SCOPED_TRACE(::testing::Message()
+                                 << width << "x" << height << " filter " << static_cast<int>(filter)
+                                 << " taps " << taps << " threads " << pool << " " << set);
                     float sum = 0.0f;
                     const std::vector<float> k = Kernel(taps, w, filter, &sum);
                     const literal::Plane src = RandomPlane(width, height, width * 131 + height);
@@ -51,7 +51,7 @@ TEST(BlurPlane, EqualsLiteralConvolution) {
         }
     }
     SetParallelThreadCount(threads);
-    detail::UseSumTapsInstructionSet(nullptr);
+    detail::UseInstructionSet(nullptr);
 }
 
 TEST(BlurPlane, InPlaceGivesTheSameResult) {
@@ -91,8 +91,7 @@ TEST(BlurPlane, StopsWhenAskedAndSaysSo) {
     std::vector<float> dst(src.v.size()), temp(src.v.size());
     for (std::int64_t questions : {0, 5, 59, 60, 100}) {
         RecordingSink stop(questions);
-        EXPECT_FALSE(
-            BlurPlane(src.v.data(), dst.data(), temp.data(), 50, 60, k, sum, &stop));
+        EXPECT_FALSE(BlurPlane(src.v.data(), dst.data(), temp.data(), 50, 60, k, sum, &stop));
     }
     RecordingSink never;
     EXPECT_TRUE(BlurPlane(src.v.data(), dst.data(), temp.data(), 50, 60, k, sum, &never));

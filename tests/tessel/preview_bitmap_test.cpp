@@ -21,9 +21,9 @@ TEST(PreviewByte, ClampsScalesAndRoundsHalvesToEven) {
         {-0.25f, 0},
         {1.0f, 255},
         {32768.0f / 32767.0f, 255},
-        {0.5f, 128},            // 127.5 rounds to the even 128
-        {0.5f / 255.0f, 0},     // 0.5 (to float) rounds to 0
-        {1.5f / 255.0f, 2},     // 1.5 rounds to 2
+        {0.5f, 128},         // 127.5 rounds to the even 128
+        {0.5f / 255.0f, 0},  // 0.5 (to float) rounds to 0
+        {1.5f / 255.0f, 2},  // 1.5 rounds to 2
         {100.0f / 255.0f, 100},
         {std::numeric_limits<float>::quiet_NaN(), 0},
         {std::numeric_limits<float>::infinity(), 255},

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "plugins/tessel/instruction_set.h"
 #include "tests/tessel/literal_tessel.h"
 #include "tests/tessel/tessel_test_support.h"
 
@@ -52,38 +53,43 @@ TEST(TesselEngine, EqualsLiteralEngine) {
     const TTSLSettings settings[] = {Gains(1.2f, 0.5f, 0.0f, 2.0f, 0.3f, 0.0f),
                                      Gains(2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 100.0f),
                                      Gains(0.666f, 0.0f, 1.0f, 0.0f, 0.02f, 37.0f)};
-    for (auto [width, height] : sizes) {
-        TDataContainerRGB source(width, height);
-        testing::Randomize(source, width * 7 + height);
-        for (TTSLFilter filter : kFilters) {
-            SCOPED_TRACE(::testing::Message() << width << "x" << height << " filter "
-                                              << static_cast<int>(filter));
-            const literal::Layers layers = literal::CalculateWavelets(source, filter);
-            TesselEngine engine;
-            RecordingSink sink;
-            ASSERT_TRUE(engine.CalculateWavelets(source, filter, sink));
-            const float* y = engine.Luminance()->ImageDataPtr();
-            ASSERT_EQ(std::vector<float>(y, y + layers.y.v.size()), layers.y.v);
-            for (std::int32_t k = 0; k < kLayerCount; ++k) {
-                const float* l = engine.Layer(k)->ImageDataPtr();
-                ASSERT_EQ(std::vector<float>(l, l + layers.layer[k].v.size()), layers.layer[k].v)
-                    << "layer " << k;
-            }
-            for (const TTSLSettings& s : settings) {
+    for (const char* set : {"sse2", "avx2", "avx512f"}) {
+        if (!detail::UseInstructionSet(set)) continue;
+        for (auto [width, height] : sizes) {
+            TDataContainerRGB source(width, height);
+            testing::Randomize(source, width * 7 + height);
+            for (TTSLFilter filter : kFilters) {
+                SCOPED_TRACE(::testing::Message() << width << "x" << height << " filter "
+                                                  << static_cast<int>(filter) << " " << set);
+                const literal::Layers layers = literal::CalculateWavelets(source, filter);
+                TesselEngine engine;
+                RecordingSink sink;
+                ASSERT_TRUE(engine.CalculateWavelets(source, filter, sink));
+                const float* y = engine.Luminance()->ImageDataPtr();
+                ASSERT_EQ(std::vector<float>(y, y + layers.y.v.size()), layers.y.v);
+                for (std::int32_t k = 0; k < kLayerCount; ++k) {
+                    const float* l = engine.Layer(k)->ImageDataPtr();
+                    ASSERT_EQ(std::vector<float>(l, l + layers.layer[k].v.size()),
+                              layers.layer[k].v)
+                        << "layer " << k;
+                }
+                for (const TTSLSettings& s : settings) {
+                    TDataContainerRGB expected(width, height);
+                    literal::DoProcessing(source, layers, s, expected);
+                    image::Bitmap24 bitmap;
+                    ASSERT_TRUE(engine.DoProcessing(source, s, true, sink, &bitmap));
+                    ExpectSameBitmap(bitmap, literal::MakePreviewBitmap(expected));
+                }
                 TDataContainerRGB expected(width, height);
-                literal::DoProcessing(source, layers, s, expected);
-                image::Bitmap24 bitmap;
-                ASSERT_TRUE(engine.DoProcessing(source, s, true, sink, &bitmap));
-                ExpectSameBitmap(bitmap, literal::MakePreviewBitmap(expected));
+                literal::DoProcessing(source, layers, settings[0], expected);
+                TDataContainerRGB result(width, height);
+                testing::CopyContainer(source, result);
+                ASSERT_TRUE(engine.DoProcessing(result, settings[0], false, sink, nullptr));
+                ExpectSameContainer(result, expected);
             }
-            TDataContainerRGB expected(width, height);
-            literal::DoProcessing(source, layers, settings[0], expected);
-            TDataContainerRGB result(width, height);
-            testing::CopyContainer(source, result);
-            ASSERT_TRUE(engine.DoProcessing(result, settings[0], false, sink, nullptr));
-            ExpectSameContainer(result, expected);
         }
     }
+    detail::UseInstructionSet(nullptr);
 }
 
 // With all gains 0 the output is the input up to the conversion coefficients.
@@ -190,8 +196,8 @@ TEST(TesselEngine, PostsItsMessagesInOrder) {
 
         RecordingSink preview_sink;
         image::Bitmap24 bitmap;
-        ASSERT_TRUE(engine.DoProcessing(source, Gains(1, 1, 1, 1, 1, 0), true, preview_sink,
-                                        &bitmap));
+        ASSERT_TRUE(
+            engine.DoProcessing(source, Gains(1, 1, 1, 1, 1, 0), true, preview_sink, &bitmap));
         EXPECT_EQ(preview_sink.posts, (Posts{{kMsgProcessingDone, 0}, {kMsgProgress, 0}}));
     }
 }
@@ -270,9 +276,10 @@ TEST(TesselEngine, ExtremeSettingsGiveNoNaN) {
         for (float halo : {0.0f, 100.0f}) {
             TDataContainerRGB result(33, 17);
             testing::CopyContainer(source, result);
-            ASSERT_TRUE(engine.DoProcessing(result, Gains(2, 2, 2, 2, 2, halo), false, sink,
-                                            nullptr));
-            for (const float* plane : {result.RedPlane(), result.GreenPlane(), result.BluePlane()}) {
+            ASSERT_TRUE(
+                engine.DoProcessing(result, Gains(2, 2, 2, 2, 2, halo), false, sink, nullptr));
+            for (const float* plane :
+                 {result.RedPlane(), result.GreenPlane(), result.BluePlane()}) {
                 for (std::size_t i = 0; i < result.SampleCount(); ++i) {
                     ASSERT_TRUE(plane[i] >= 0.0f && plane[i] <= 1.0f) << plane[i];
                 }

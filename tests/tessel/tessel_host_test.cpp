@@ -35,8 +35,7 @@ struct HostPair {
 std::vector<std::uint8_t> LiteralOutput(HostPair& p, const TTSLSettings& settings) {
     const std::int32_t w = p.image.PS_Width, h = p.image.PS_Height;
     TDataContainerRGB source(w, h), result(w, h);
-    source.CopyAndConvertFromImage(p.in.data(), 0, 0, w - 1, h - 1, w, h, p.image.BPP,
-                                   p.in.stride);
+    source.CopyAndConvertFromImage(p.in.data(), 0, 0, w - 1, h - 1, w, h, p.image.BPP, p.in.stride);
     literal::DoProcessing(source, literal::CalculateWavelets(source, settings.Filter), settings,
                           result);
     image::testing::HostImage expected(w, h, p.image.BPP, 5);
@@ -51,8 +50,8 @@ TEST(RunMultiscaleSharpen, EqualsLiteralEngineOnHostBuffers) {
     struct Case {
         std::int32_t width, height, bpp;
     };
-    const Case cases[] = {{1, 1, 24}, {7, 7, 24}, {31, 12, 24}, {1, 1, 16}, {7, 7, 16},
-                          {12, 31, 16}, {9, 5, 48}, {5, 9, 8}};
+    const Case cases[] = {{1, 1, 24}, {7, 7, 24},   {31, 12, 24}, {1, 1, 16},
+                          {7, 7, 16}, {12, 31, 16}, {9, 5, 48},   {5, 9, 8}};
     const TTSLSettings settings{1.2f, 0.8f, 0.4f, 0.2f, 0.1f, 30.0f, TTSLFilter::TSL_GAUSSIAN};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " bpp " << c.bpp);

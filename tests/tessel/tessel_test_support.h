@@ -54,8 +54,10 @@ inline void Randomize(image::TDataContainerRGB& c, std::uint32_t seed) {
     for (float* plane : planes) {
         for (std::size_t i = 0; i < c.SampleCount(); ++i) {
             const std::uint32_t pick = rng() % 16;
-            plane[i] = pick == 0 ? 0.0f : pick == 1 ? 1.0f : pick == 2 ? 32768.0f / 32767.0f
-                                                                       : value(rng);
+            plane[i] = pick == 0   ? 0.0f
+                       : pick == 1 ? 1.0f
+                       : pick == 2 ? 32768.0f / 32767.0f
+                                   : value(rng);
         }
     }
 }

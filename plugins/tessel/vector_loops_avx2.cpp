@@ -1,9 +1,9 @@
-// The multiscale blur's inner loop compiled for AVX2.
+// The multiscale vector loops compiled for AVX2.
 #include <cstdint>
 
 #pragma GCC target("avx2")
 // Products and sums stay separately rounded.
 #pragma GCC optimize("fp-contract=off")
 
-#define SUM_TAPS_NAME SumTapsAvx2
-#include "plugins/tessel/sum_taps_body.h"
+#define VECTOR_LOOPS_SUFFIX Avx2
+#include "plugins/tessel/vector_loops_body.h"
