@@ -166,7 +166,10 @@ bool TesselEngine::DoProcessing(image::TDataContainerRGB& source, const TTSLSett
         }
     };
     if (preview) {
-        ParallelFor(height, 16, rows);
+        // Capturing one reference keeps the loop body inside std::function's own buffer: a
+        // slider change allocates nothing.
+        ParallelFor(height, 16,
+                    [&rows](std::int64_t begin, std::int64_t end) { rows(begin, end); });
     } else {
         // Rows up to each reporting row run on the pool, then that row's progress is posted,
         // so the reports come in order.
