@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -25,6 +26,14 @@ using corvex::tessel::TTSLSettings;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Processor time of the whole process, all threads: on a machine shared with other work the
+// wall times stretch, this much less.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 void Fill(TDataContainerRGB& c) {
@@ -60,13 +69,16 @@ int main(int argc, char** argv) {
     Fill(image);
     TesselEngine engine;
     auto start = Clock::now();
+    double cpu = CpuSeconds();
     engine.CalculateWavelets(image, settings.Filter, sink);
     const double precalc = Seconds(start);
     start = Clock::now();
     engine.DoProcessing(image, settings, false, sink, nullptr);
     const double recombine = Seconds(start);
-    std::printf("engine %dx%d, %d threads: pre-calculation %.3f s, recombination %.3f s\n", width,
-                height, corvex::ParallelThreadCount(), precalc, recombine);
+    const double engine_cpu = CpuSeconds() - cpu;
+    std::printf(
+        "engine %dx%d, %d threads: pre-calculation %.3f s, recombination %.3f s (cpu %.3f s)\n",
+        width, height, corvex::ParallelThreadCount(), precalc, recombine, engine_cpu);
     // A second pre-calculation of the same size reuses the planes.
     start = Clock::now();
     engine.CalculateWavelets(image, settings.Filter, sink);
@@ -76,11 +88,15 @@ int main(int argc, char** argv) {
         Fill(image);
         TDataContainerRGB dest(width, height);
         start = Clock::now();
+        cpu = CpuSeconds();
         const auto layers = corvex::tessel::literal::CalculateWavelets(image, settings.Filter);
         corvex::tessel::literal::DoProcessing(image, layers, settings, dest);
         const double plain = Seconds(start);
-        std::printf("plain rendering, 1 thread: %.3f s; ratio plain/engine %.1f\n", plain,
-                    plain / (precalc + recombine));
+        const double plain_cpu = CpuSeconds() - cpu;
+        std::printf(
+            "plain rendering, 1 thread: %.3f s (cpu %.3f s); ratio plain/engine: wall %.1f, "
+            "cpu %.1f\n",
+            plain, plain_cpu, plain / (precalc + recombine), plain_cpu / engine_cpu);
     }
 
     TDataContainerRGB section(500, 500);

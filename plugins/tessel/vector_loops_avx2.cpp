@@ -1,5 +1,6 @@
 // The multiscale vector loops compiled for AVX2.
 #include <cstdint>
+#include <cstring>
 
 #pragma GCC target("avx2")
 // Products and sums stay separately rounded.

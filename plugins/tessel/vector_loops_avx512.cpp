@@ -1,5 +1,6 @@
 // The multiscale vector loops compiled for AVX-512.
 #include <cstdint>
+#include <cstring>
 
 #pragma GCC target("avx512f")
 // Products and sums stay separately rounded.

@@ -1,5 +1,6 @@
 // The multiscale vector loops compiled for SSE2, the baseline of every x86-64 processor.
 #include <cstdint>
+#include <cstring>
 
 // Products and sums stay separately rounded.
 #pragma GCC optimize("fp-contract=off")
