@@ -95,6 +95,11 @@ bool TesselEngine::CalculateWavelets(const image::TDataContainerRGB& source, TTS
     if (sink.Terminated()) return false;
     const std::int32_t width = source.Width();
     const std::int32_t height = source.Height();
+    // A source without planes is one whose allocation failed (and told the user).
+    if (!source.IsValid()) {
+        Release();
+        throw std::bad_alloc();
+    }
     if (width == 0 || height == 0) {
         // Nothing to blur: an empty image has its (empty) layers at once.
         Release();

@@ -80,8 +80,8 @@ class TesselEngine {
     // Returns true, after posting kMsgWaveletsReady, when the layers are ready. Returns
     // false, posting nothing more and leaving no layers ready, when the sink asks to stop
     // (checked before the start and after every row or column of the blurs). Throws
-    // std::bad_alloc, with no layers ready, when a plane cannot be allocated (the plane
-    // has told the user already).
+    // std::bad_alloc, with no layers ready and nothing posted, when a plane cannot be
+    // allocated or `source` has none (the container has told the user already).
     bool CalculateWavelets(const image::TDataContainerRGB& source, TTSLFilter filter,
                            JobSink& sink);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -286,6 +287,26 @@ TEST(TesselEngine, ExtremeSettingsGiveNoNaN) {
             }
         }
     }
+}
+
+// A source whose planes could not be allocated fails the pre-calculation with bad_alloc and
+// leaves no layers behind, even when earlier layers were ready.
+TEST(TesselEngine, SourceWithoutPlanesFails) {
+    TDataContainerRGB source(6, 5);
+    testing::Randomize(source, 1);
+    TDataContainerRGB missing(1 << 30, 1 << 30);  // refused by the allocator
+    ASSERT_FALSE(missing.IsValid());
+    TesselEngine engine;
+    RecordingSink sink;
+    ASSERT_TRUE(engine.CalculateWavelets(source, TTSLFilter::TSL_LORENTZIAN, sink));
+    RecordingSink failing;
+    EXPECT_THROW(engine.CalculateWavelets(missing, TTSLFilter::TSL_LORENTZIAN, failing),
+                 std::bad_alloc);
+    EXPECT_TRUE(failing.posts.empty());
+    EXPECT_FALSE(engine.WaveletsReady());
+    EXPECT_EQ(engine.Luminance(), nullptr);
+    image::Bitmap24 bitmap;
+    EXPECT_FALSE(engine.DoProcessing(source, Gains(1, 1, 1, 1, 1, 0), true, failing, &bitmap));
 }
 
 TEST(TesselEngine, EmptyImageCompletes) {
