@@ -82,6 +82,10 @@ bool WritePngRows(png_structp png, png_infop info, std::FILE* file, const FileIm
                  static_cast<png_uint_32>(image->height), image->bits,
                  image->channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Speed before size, as the fast image tools choose: the quickest zlib level and one
+    // cheap row filter instead of trying all five on every row. Any reader opens the file.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     if (image->bits == 16 && std::endian::native == std::endian::little) png_set_swap(png);
     png_write_image(png, rows);
