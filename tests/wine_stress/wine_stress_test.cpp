@@ -42,14 +42,17 @@ constexpr int kWidth = 96;
 constexpr int kHeight = 112;
 
 // Lines of a host's log that show a fault: a heap warning or error, an exception code, an
-// unhandled exception.
+// unhandled exception or page fault. Wine's "fixme" lines name features Wine lacks (a fresh
+// prefix prints some while its devices start) and are not faults of the plug-in.
 std::vector<std::string> FaultLines(const std::string& log) {
     static const std::regex fault(
-        R"((warn|err):heap:|err:seh:|[Uu]nhandled|[Ee]xception|\bc0000[0-9a-fA-F]{3}\b)");
+        R"((warn|err):heap:|err:seh:|[Uu]nhandled (exception|page fault)|[Ee]xception|\bc0000[0-9a-fA-F]{3}\b)");
+    static const std::regex wine_fixme(R"(^[0-9a-fA-F]{4}:fixme:)");
     std::vector<std::string> lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, fault)) lines.push_back(line);
+        if (!std::regex_search(line, wine_fixme) && std::regex_search(line, fault))
+            lines.push_back(line);
     return lines;
 }
 
