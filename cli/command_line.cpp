@@ -345,7 +345,8 @@ int Run(const Invocation& call, std::ostream& err) {
         throw std::runtime_error(input_path + ": not enough memory to process the image");
     } catch (const ImageFileError&) {
         throw;
-    } catch (const std::runtime_error& e) {
+    } catch (const std::exception& e) {
+        // Every engine reports failure by throwing; the user reads it once, naming the file.
         throw std::runtime_error(input_path + ": " + e.what());
     }
     buffers.reset();

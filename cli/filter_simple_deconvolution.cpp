@@ -1,15 +1,11 @@
 // corvex simple-deconvolution: the Simple Deconvolution filter on an image file, with the
 // dialog's settings as options. It runs the same job as the dialog's OK and Preview.
-#include <cmath>
-#include <stdexcept>
-
 #include "cli/filter_registry.h"
 #include "plugins/halden/simple_deconvolution_job.h"
 
 namespace {
 
 using corvex::halden::SDDeconvolutionSettings;
-using corvex::halden::SDRunResult;
 using corvex::halden::TSDDeconvolutionType;
 using corvex::math::TPSFType;
 
@@ -56,20 +52,11 @@ class ProgressSink final : public corvex::JobSink {
     int done_ = 0;
 };
 
-bool Finished(SDRunResult result) {
-    if (result == SDRunResult::kFailed) {
-        throw std::runtime_error(
-            "simple deconvolution failed: not enough memory for its work planes, or the "
-            "method's sums broke down");
-    }
-    return result == SDRunResult::kCompleted;
-}
-
 bool Run(const corvex::host::HostImage& image, const corvex::cli::OptionValues& options,
          corvex::cli::Progress& progress) {
     const SDDeconvolutionSettings settings = ReadSettings(options);
     ProgressSink sink(progress, settings);
-    return Finished(corvex::halden::RunSimpleDeconvolution(image, settings, sink));
+    return corvex::halden::RunSimpleDeconvolution(image, settings, sink);
 }
 
 corvex::image::Bitmap24 Preview(const corvex::host::HostImage& image,
@@ -81,8 +68,7 @@ corvex::image::Bitmap24 Preview(const corvex::host::HostImage& image,
     corvex::image::Bitmap24 bitmap;
     const corvex::halden::ImageSection rect{section.Left, section.Top, section.Right,
                                             section.Bottom};
-    if (!Finished(
-            corvex::halden::RunSimpleDeconvolutionPreview(image, rect, settings, sink, &bitmap))) {
+    if (!corvex::halden::RunSimpleDeconvolutionPreview(image, rect, settings, sink, &bitmap)) {
         return {};
     }
     return bitmap;

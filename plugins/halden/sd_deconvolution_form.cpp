@@ -1,17 +1,13 @@
 #include "plugins/halden/sd_deconvolution_form.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "image/host_bitmap.h"
 #include "math/blur_kernel_bitmap.h"
-#include "platform/messages.h"
-#include "platform/ui_backend.h"
 #include "ui/dialog_support.h"
 #include "ui/message_numbers.h"
 #include "ui/settings.h"
@@ -36,14 +32,6 @@ constexpr math::TPSFType kPSFTypes[] = {math::TPSFType::PSF_GAUSSIAN,
 
 constexpr std::int32_t kThumbnailSize = 50;
 
-// Nearest integer, halves to even, held within [low, high] (also for infinities, which an
-// empty or zero kernel-size edit gives through the logarithm).
-std::int32_t RoundToPosition(double value, std::int32_t low, std::int32_t high) {
-    if (std::isnan(value)) return low;
-    const double rounded = std::nearbyint(std::clamp(value, double(low), double(high)));
-    return static_cast<std::int32_t>(rounded);
-}
-
 // Kernel-size track bar: logarithmic, position 1000 * log10(10 * size).
 double KernelSizeOfPosition(std::int32_t position) {
     return std::pow(10.0, position / 1000.0) / 10.0;
@@ -60,7 +48,12 @@ std::int32_t ReadItemIndex(const ui::SettingsSection& section, const char* key,
 }  // namespace
 
 TfrmSDDeconvolution::TfrmSDDeconvolution()
-    : Form(nullptr, "frmSDDeconvolution", "Corvex - Simple Deconvolution") {
+    : TJobDialog("frmSDDeconvolution", "Corvex - Simple Deconvolution"),
+      FPSFCurveWidthPair(trkPSFCurveWidth, edtPSFCurveWidth,
+                         {KernelSizeOfPosition, PositionOfKernelSize}),
+      FIterationsPair(trkIterations, edtIterations, ui::LinearScaling()),
+      FStrengthPair(trkDeconvolutionStrength, edtDeconvolutionStrength,
+                    ui::LinearScaling(100.0)) {
     SetStyle(ui::FormStyle::kDialog);
     SetFont({"Tahoma", 8});
     SetClientSize(262, 490);
@@ -102,38 +95,12 @@ TfrmSDDeconvolution::TfrmSDDeconvolution()
     btnCancel.SetCancel(true);
     btnCancel.SetModalResult(ui::kModalResultCancel);
 
-    FPreview = std::make_unique<ui::TfrmPreview>(this);
-    FStatus = std::make_unique<ui::TfrmStatus>(this);
     // Handlers last, so the initial states above raise nothing.
     InstallHandlers();
 }
 
 // The worker reports to this form and the windows: it ends first.
 TfrmSDDeconvolution::~TfrmSDDeconvolution() { ui::EndWorker(FDeconvolutionThread); }
-
-void TfrmSDDeconvolution::SetHostImage(const host::HostImage& image) {
-    inData = image.inData;
-    outData = image.outData;
-    BPP = image.BPP;
-    PS_Width = image.PS_Width;
-    PS_Height = image.PS_Height;
-    Stride = image.Stride;
-    OutStride = image.OutStride;
-    ColorImage = image.ColorImage;
-}
-
-host::HostImage TfrmSDDeconvolution::HostImage() const {
-    host::HostImage image;
-    image.inData = inData;
-    image.outData = outData;
-    image.BPP = BPP;
-    image.PS_Width = PS_Width;
-    image.PS_Height = PS_Height;
-    image.Stride = Stride;
-    image.OutStride = OutStride != 0 ? OutStride : Stride;
-    image.ColorImage = ColorImage;
-    return image;
-}
 
 void TfrmSDDeconvolution::LayoutControls() {
     grpDeconvolutionMethod.SetBounds(8, 8, 246, 56);
@@ -167,53 +134,23 @@ void TfrmSDDeconvolution::InstallHandlers() {
     chkAggressive.OnClick = [this](ui::Widget&) { UpdateMethodControls(); };
     cmbPSFType.OnClick = [this](ui::Widget&) { UpdateKernelPreview(); };
 
-    trkIterations.OnChange = [this](ui::Widget&) {
-        edtIterations.SetFloatValue(trkIterations.Position());
-    };
-    edtIterations.OnUpdated = [this](ui::Widget&) {
-        trkIterations.SetPosition(RoundToPosition(edtIterations.FloatValue(),
-                                                  trkIterations.Min(), trkIterations.Max()));
-    };
-    trkDeconvolutionStrength.OnChange = [this](ui::Widget&) {
-        edtDeconvolutionStrength.SetFloatValue(trkDeconvolutionStrength.Position() / 100.0);
-    };
-    edtDeconvolutionStrength.OnUpdated = [this](ui::Widget&) {
-        trkDeconvolutionStrength.SetPosition(
-            RoundToPosition(edtDeconvolutionStrength.FloatValue() * 100.0,
-                            trkDeconvolutionStrength.Min(), trkDeconvolutionStrength.Max()));
-    };
-    trkPSFCurveWidth.OnChange = [this](ui::Widget&) {
-        edtPSFCurveWidth.SetFloatValue(KernelSizeOfPosition(trkPSFCurveWidth.Position()));
-        UpdateKernelPreview();
-    };
-    edtPSFCurveWidth.OnUpdated = [this](ui::Widget&) {
-        const double position = PositionOfKernelSize(edtPSFCurveWidth.FloatValue());
-        trkPSFCurveWidth.SetPosition(
-            RoundToPosition(position, trkPSFCurveWidth.Min(), trkPSFCurveWidth.Max()));
-    };
+    FPSFCurveWidthPair.OnBarValueShown = [this] { UpdateKernelPreview(); };
 
     btnPreview.OnClick = [this](ui::Widget&) { StartRun(true); };
     btnOK.OnClick = [this](ui::Widget&) { StartRun(false); };
 
     OnShow = [this](ui::Form&) { FormShow(); };
-    OnCloseQuery = [this](ui::Form&, bool&) { FormCloseQuery(); };
-    OnClose = [this](ui::Form&, ui::CloseAction&) {
-        FStatus->Hide();
-        FPreview->Hide();
-    };
+    // Closing is always allowed. A running worker is asked to stop (every method stops
+    // within one iteration) and its thread is waited for.
+    OnCloseQuery = [this](ui::Form&, bool&) { StopJobForClosing("Stopping..."); };
 
-    OnMessage(ui::kMsgPlacePreview,
-              [this](const ui::Message&) { ui::PlacePreviewWindow(*this, *FPreview); });
     OnMessage(kIterationDone, [this](const ui::Message&) { IterationDone(); });
     OnMessage(kPreviewDone, [this](const ui::Message&) { PreviewDone(); });
     OnMessage(kFullRunDone, [this](const ui::Message&) { FullRunDone(); });
-    OnMessage(kRunFailed, [this](const ui::Message&) { RunFailed(); });
 }
 
 void TfrmSDDeconvolution::FormShow() {
     BringToFront();
-    image_width_ = PS_Width;
-    image_height_ = PS_Height;
     UpdateKernelPreview();
 
     cmbDeconvolutionMethod.Clear();
@@ -222,27 +159,8 @@ void TfrmSDDeconvolution::FormShow() {
     cmbDeconvolutionMethod.SetItemIndex(0);
     LoadSettings();
 
-    FPreview->inData = inData;
-    FPreview->PS_Width = PS_Width;
-    FPreview->PS_Height = PS_Height;
-    FPreview->Stride = Stride;
-    FPreview->ColorImage = ColorImage;
-    FPreview->OriginalBitmap =
-        image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, Stride);
-    FPreview->Show();
+    ShowPreviewWindow();
     FPreview->UpdatePreview();
-    Post(ui::kMsgPlacePreview);
-}
-
-// Closing is always allowed. A running worker is asked to stop (every method stops within
-// one iteration) and its thread is waited for; its late reports are ignored from here on.
-void TfrmSDDeconvolution::FormCloseQuery() {
-    closing_ = true;
-    if (FDeconvolutionThread != nullptr && FDeconvolutionThread->Active()) {
-        FStatus->SetProgressString("Stopping...");
-        platform::ProcessMessages(std::chrono::milliseconds(0));  // let the text show
-    }
-    ui::EndWorker(FDeconvolutionThread);
 }
 
 void TfrmSDDeconvolution::UpdateKernelPreview() {
@@ -308,14 +226,19 @@ void TfrmSDDeconvolution::EnableControls(bool enable) {
     if (enable) UpdateMethodControls();
 }
 
+std::string TfrmSDDeconvolution::JobFailureMessage(const std::string&) const {
+    return "The deconvolution could not be completed, probably for lack of memory. The image "
+           "has not been changed.";
+}
+
 void TfrmSDDeconvolution::LoadSettings() {
     const ui::SettingsSection section(kSettingsSection);
     cmbDeconvolutionMethod.SetItemIndex(
         ReadItemIndex(section, "DeconvolutionType", std::size(kMethodItems)));
     cmbPSFType.SetItemIndex(ReadItemIndex(section, "BlurKernelType", std::size(kPSFItems)));
-    trkIterations.SetPosition(section.ReadInteger("Iterations", 10));
-    trkPSFCurveWidth.SetPosition(section.ReadInteger("BlurKernelSize", 1301));
-    trkDeconvolutionStrength.SetPosition(section.ReadInteger("Strength", 200));
+    FIterationsPair.SetPosition(section.ReadInteger("Iterations", 10));
+    FPSFCurveWidthPair.SetPosition(section.ReadInteger("BlurKernelSize", 1301));
+    FStrengthPair.SetPosition(section.ReadInteger("Strength", 200));
     chkLinearColorSpace.SetChecked(section.ReadBool("LinearColorSpace", true));
     chkAggressive.SetChecked(section.ReadBool("Aggressive", false));
     chkSuppressHalos.SetChecked(section.ReadBool("SuppressHalos", false));
@@ -349,37 +272,29 @@ void TfrmSDDeconvolution::StartRun(bool preview) {
                            ? kPSFTypes[psf]
                            : math::TPSFType::PSF_GAUSSIAN;
     settings.PSFCurveWidth = static_cast<float>(edtPSFCurveWidth.FloatValue());
-    settings.Iterations = RoundToPosition(edtIterations.FloatValue(), 0, 1000);
+    settings.Iterations = ui::RoundToPosition(edtIterations.FloatValue(), 0, 1000);
     settings.DeconvolutionStrength = static_cast<float>(edtDeconvolutionStrength.FloatValue());
     settings.Aggressive = chkAggressive.Checked();
     settings.SuppressHalos = chkSuppressHalos.Checked();
     settings.LinearColorSpace = chkLinearColorSpace.Checked();
 
-    ui::PlaceStatusWindow(*this, *FStatus, "Starting...");
-    FStatus->SetProgressMax(trkIterations.Position());
-    FIterationCount = 0;
-    EnableControls(false);
-
-    FDeconvolutionThread = std::make_unique<TSDDeconvolutionThread>();
-    TSDDeconvolutionThread& thread = *FDeconvolutionThread;
-    thread.FImage = HostImage();
-    thread.FImage.PS_Width = image_width_;
-    thread.FImage.PS_Height = image_height_;
-    thread.FSettings = settings;
-    thread.FPreview = preview;
+    auto job = std::make_unique<TSDDeconvolutionThread>();
+    job->FImage = Image();
+    job->FSettings = settings;
+    job->FPreview = preview;
     if (preview) {
         FImageSection = FPreview->FImageSection;
-        thread.FImageSection = {FImageSection.Left, FImageSection.Top, FImageSection.Right,
-                                FImageSection.Bottom};
+        job->FImageSection = {FImageSection.Left, FImageSection.Top, FImageSection.Right,
+                              FImageSection.Bottom};
     }
-    thread.Start();
+    FIterationCount = 0;
+    FStatus->SetProgressMax(trkIterations.Position());
+    BeginJob(std::move(job), "Starting...");
     if (!preview) FStatus->SetProgressString("Doing initial deconvolution...");
-    btnOK.SetEnabled(false);
-    btnPreview.SetEnabled(false);
 }
 
 void TfrmSDDeconvolution::IterationDone() {
-    if (closing_ || FDeconvolutionThread == nullptr) return;
+    if (closing_ || !Running()) return;
     ++FIterationCount;
     FStatus->SetProgressString("Doing iteration: " + std::to_string(FIterationCount) + " / " +
                                std::to_string(trkIterations.Position()));
@@ -387,37 +302,17 @@ void TfrmSDDeconvolution::IterationDone() {
 }
 
 void TfrmSDDeconvolution::PreviewDone() {
-    if (closing_ || FDeconvolutionThread == nullptr) return;
-    FDeconvolutionThread->EndAndWait();  // the thread has ended: its picture is ours now
-    FPreview->FAfterBMP = std::move(FDeconvolutionThread->FPreviewBitmap);
-    FDeconvolutionThread.reset();
+    const std::unique_ptr<TSDDeconvolutionThread> job = FinishJob();
+    if (job == nullptr) return;
+    FPreview->FAfterBMP = std::move(job->FPreviewBitmap);
     FPreview->UpdateProcessedImage();
-    BackToIdle();
 }
 
 // The worker wrote the host's output buffer before posting this.
 void TfrmSDDeconvolution::FullRunDone() {
-    if (closing_ || FDeconvolutionThread == nullptr) return;
-    ui::EndWorker(FDeconvolutionThread);
-    EnableControls(true);
+    if (FinishJob() == nullptr) return;
     ui::SaveSettingsShowingErrors([this] { SaveSettings(); });
     SetModalResult(ui::kModalResultOk);
-}
-
-void TfrmSDDeconvolution::RunFailed() {
-    if (closing_ || FDeconvolutionThread == nullptr) return;
-    ui::EndWorker(FDeconvolutionThread);
-    BackToIdle();
-    platform::ShowErrorMessage(
-        "The deconvolution could not be completed, probably for lack of memory. The image "
-        "has not been changed.");
-}
-
-void TfrmSDDeconvolution::BackToIdle() {
-    FStatus->SetProgress(0);
-    FStatus->SetProgressString("Idle");
-    FStatus->Hide();
-    EnableControls(true);
 }
 
 }  // namespace corvex::halden

@@ -28,14 +28,16 @@ struct ImageSection {
 // whole image and, when it completes, writes the result into the host output buffer with the
 // output row stride (through linear light likewise). The completion message 0x8022 reaches
 // `sink` only after the output is written. A cancelled or failed run leaves the output buffer
-// untouched.
-SDRunResult RunSimpleDeconvolution(const host::HostImage& image,
-                                   const SDDeconvolutionSettings& settings, JobSink& sink);
+// untouched. Returns true when it completed, false when it was asked to stop; a failure
+// throws (std::bad_alloc for memory, std::invalid_argument for unusable host data).
+bool RunSimpleDeconvolution(const host::HostImage& image, const SDDeconvolutionSettings& settings,
+                            JobSink& sink);
 
 // Runs the engine on `section` of the host input (clipped to the image and to 500 x 500) and
 // leaves a 500 x 500 picture in `*bitmap` before 0x8024 reaches `sink`.
-SDRunResult RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSection section,
-                                          const SDDeconvolutionSettings& settings, JobSink& sink,
-                                          image::Bitmap24* bitmap);
+// Returns and throws as RunSimpleDeconvolution does.
+bool RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSection section,
+                                   const SDDeconvolutionSettings& settings, JobSink& sink,
+                                   image::Bitmap24* bitmap);
 
 }  // namespace corvex::halden
