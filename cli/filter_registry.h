@@ -26,12 +26,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/host_image.h"
 #include "image/bitmap24.h"
+#include "ui/settings_table.h"
 
 namespace corvex::cli {
 
@@ -59,6 +61,11 @@ OptionSpec IntegerOption(std::string_view name, int min, int max, int default_va
 OptionSpec ChoiceOption(std::string_view name, std::vector<std::string_view> choices,
                         int default_index, std::string_view help);
 OptionSpec SwitchOption(std::string_view name, bool default_value, std::string_view help);
+
+// The options of a plug-in's settings table, in table order: a position as a number (or a
+// whole number) over the edit's range with the edit's default, a list as a choice of its
+// words, a check box as a switch. Entries without an option name are left out.
+std::vector<OptionSpec> OptionsFromSettings(std::span<const ui::SettingSpec> table);
 
 // The parsed options of one run, every option of the filter's table present (defaults
 // filled in). Asking for a name the table does not have is a programming error and throws

@@ -5,7 +5,7 @@
 #include "host/plugin_entry.h"
 #include "plugins/Denoise/denoise_host.h"
 #include "ui/dialog_support.h"
-#include "ui/settings.h"
+#include "ui/settings_binding.h"
 
 namespace corvex::denoise {
 
@@ -36,13 +36,10 @@ void TfrmDCTDenoise::CreateControls() {
     trkChromaSigma.SetBounds(6, 94, 232, 30);
     edtChromaSigma.SetBounds(246, 96, 62, 23);
 
-    for (ui::TrackBar* track : {&trkLumaSigma, &trkChromaSigma}) {
-        track->SetRange(0, 100);
-        track->SetFrequency(5);
-    }
+    ui::ApplyRanges(ui::SettingOf(kDenoiseSettings, kLumSigmaKey), FLumaPair);
+    ui::ApplyRanges(ui::SettingOf(kDenoiseSettings, kChrSigmaKey), FChromaPair);
+    for (ui::TrackBar* track : {&trkLumaSigma, &trkChromaSigma}) track->SetFrequency(5);
     for (ui::TNumEdit* edit : {&edtSigma, &edtChromaSigma}) {
-        edit->SetMinValue(0);
-        edit->SetMaxValue(255);
         edit->SetIncrement(1);
         edit->SetAllowDec(true);
         edit->SetAllowNeg(true);
@@ -69,16 +66,16 @@ void TfrmDCTDenoise::FormShow() {
     LoadSettings();
 }
 
+std::array<ui::SettingControl, 2> TfrmDCTDenoise::SettingControls() {
+    return {{{.key = kLumSigmaKey, .pair = &FLumaPair}, {.key = kChrSigmaKey, .pair = &FChromaPair}}};
+}
+
 void TfrmDCTDenoise::LoadSettings() {
-    const ui::SettingsSection section(kSettingsSection);
-    FLumaPair.SetPosition(section.ReadInteger(kLumSigmaKey, kDefaultSigma));
-    FChromaPair.SetPosition(section.ReadInteger(kChrSigmaKey, kDefaultSigma));
+    ui::LoadSettingsTable(kSettingsSection, kDenoiseSettings, SettingControls());
 }
 
 void TfrmDCTDenoise::SaveSettings() {
-    ui::SettingsSection section(kSettingsSection);
-    section.WriteInteger(kLumSigmaKey, trkLumaSigma.Position());
-    section.WriteInteger(kChrSigmaKey, trkChromaSigma.Position());
+    ui::SaveSettingsTable(kSettingsSection, kDenoiseSettings, SettingControls());
 }
 
 void TfrmDCTDenoise::EnableControls(bool enable) {

@@ -10,25 +10,22 @@
 // nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "image/data_container_rgb.h"
+#include "plugins/Denoise/denoise_settings.h"
 #include "plugins/Denoise/denoise_thread.h"
 #include "ui/num_edit.h"
 #include "ui/plugin_dialog.h"
+#include "ui/settings_binding.h"
 #include "ui/rect.h"
 #include "ui/track_edit_pair.h"
 #include "ui/widgets.h"
 
 namespace corvex::denoise {
-
-// Settings file section and keys.
-inline constexpr char kSettingsSection[] = "Denoise";
-inline constexpr char kLumSigmaKey[] = "LumSigma";
-inline constexpr char kChrSigmaKey[] = "ChrSigma";
-inline constexpr std::int32_t kDefaultSigma = 40;
 
 class TfrmDCTDenoise : public ui::TJobDialog<TDCTDenoiseThread> {
   public:
@@ -60,6 +57,7 @@ class TfrmDCTDenoise : public ui::TJobDialog<TDCTDenoiseThread> {
     void FormShow();
     void LoadSettings();
     void SaveSettings();
+    std::array<ui::SettingControl, 2> SettingControls();
     // Starts the preview job (on the preview window's section) or the whole-image job.
     void StartJob(bool preview);
     void PreviewDone();

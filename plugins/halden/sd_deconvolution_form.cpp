@@ -1,6 +1,7 @@
 #include "plugins/halden/sd_deconvolution_form.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <optional>
@@ -10,25 +11,13 @@
 #include "math/blur_kernel_bitmap.h"
 #include "ui/dialog_support.h"
 #include "ui/message_numbers.h"
-#include "ui/settings.h"
+#include "ui/settings_binding.h"
 
 namespace corvex::halden {
 namespace {
 
-// Items of the method list, in list order, and the engine's method for each.
-constexpr const char* kMethodItems[] = {"Van Cittert", "Jansen Van Cittert", "Landweber",
-                                        "Lucy Richardson", "Maximum Entropy"};
-constexpr TSDDeconvolutionType kMethods[] = {
-    TSDDeconvolutionType::Van_Cittert, TSDDeconvolutionType::Jansen_Van_Cittert,
-    TSDDeconvolutionType::Landweber, TSDDeconvolutionType::Lucy_Richardson,
-    TSDDeconvolutionType::Maximum_Entropy};
 constexpr std::int32_t kVanCittertItem = 0;
 constexpr std::int32_t kLucyRichardsonItem = 3;
-
-constexpr const char* kPSFItems[] = {"Gaussian", "Exponential", "Lorentzian", "Cauchy"};
-constexpr math::TPSFType kPSFTypes[] = {math::TPSFType::PSF_GAUSSIAN,
-                                        math::TPSFType::PSF_EXPONENTIAL,
-                                        math::TPSFType::PSF_LORENTZIAN, math::TPSFType::PSF_CAUCHY};
 
 constexpr std::int32_t kThumbnailSize = 50;
 
@@ -38,11 +27,8 @@ double KernelSizeOfPosition(std::int32_t position) {
 }
 double PositionOfKernelSize(double size) { return std::log10(size * 10.0) * 1000.0; }
 
-// A stored list index, or the key's default when it does not name an item.
-std::int32_t ReadItemIndex(const ui::SettingsSection& section, const char* key,
-                           std::int32_t item_count) {
-    const std::int32_t index = section.ReadInteger(key, 0);
-    return index >= 0 && index < item_count ? index : 0;
+const ui::SettingSpec& Setting(std::string_view key) {
+    return ui::SettingOf(kSDDeconvolutionSettings, key);
 }
 
 }  // namespace
@@ -60,29 +46,23 @@ TfrmSDDeconvolution::TfrmSDDeconvolution()
     SetPosition(ui::FormPosition::kOwnerFormCenter);
     LayoutControls();
 
-    for (const char* item : kPSFItems) cmbPSFType.AddItem(item);
+    ui::FillItems(Setting("BlurKernelType"), cmbPSFType);
     cmbPSFType.SetItemIndex(0);
-    trkPSFCurveWidth.SetRange(10, 2000);
+    ui::ApplyRanges(Setting("BlurKernelSize"), FPSFCurveWidthPair);
     trkPSFCurveWidth.SetFrequency(100);
     trkPSFCurveWidth.SetPosition(1340);
-    edtPSFCurveWidth.SetMinValue(0.01);
-    edtPSFCurveWidth.SetMaxValue(20);
     edtPSFCurveWidth.SetIncrement(0.1);
     edtPSFCurveWidth.SetFloatValue(2);
 
-    trkIterations.SetRange(1, 1000);
+    ui::ApplyRanges(Setting("Iterations"), FIterationsPair);
     trkIterations.SetFrequency(50);
     trkIterations.SetPosition(1);
-    edtIterations.SetMinValue(1);
-    edtIterations.SetMaxValue(1000);
     edtIterations.SetIncrement(1);
     edtIterations.SetFloatValue(10);
 
-    trkDeconvolutionStrength.SetRange(1, 1000);
+    ui::ApplyRanges(Setting("Strength"), FStrengthPair);
     trkDeconvolutionStrength.SetFrequency(50);
     trkDeconvolutionStrength.SetPosition(200);
-    edtDeconvolutionStrength.SetMinValue(0.01);
-    edtDeconvolutionStrength.SetMaxValue(10);
     edtDeconvolutionStrength.SetIncrement(0.1);
     edtDeconvolutionStrength.SetFloatValue(2);
 
@@ -154,7 +134,7 @@ void TfrmSDDeconvolution::FormShow() {
     UpdateKernelPreview();
 
     cmbDeconvolutionMethod.Clear();
-    for (const char* item : kMethodItems) cmbDeconvolutionMethod.AddItem(item);
+    ui::FillItems(Setting("DeconvolutionType"), cmbDeconvolutionMethod);
     chkAggressive.SetVisible(true);  // it stays disabled until the method rule runs
     cmbDeconvolutionMethod.SetItemIndex(0);
     LoadSettings();
@@ -231,31 +211,25 @@ std::string TfrmSDDeconvolution::JobFailureMessage(const std::string&) const {
            "has not been changed.";
 }
 
+std::array<ui::SettingControl, 8> TfrmSDDeconvolution::SettingControls() {
+    return {{{.key = "DeconvolutionType", .list = &cmbDeconvolutionMethod},
+             {.key = "BlurKernelType", .list = &cmbPSFType},
+             {.key = "BlurKernelSize", .pair = &FPSFCurveWidthPair},
+             {.key = "Iterations", .pair = &FIterationsPair},
+             {.key = "Strength", .pair = &FStrengthPair},
+             {.key = "LinearColorSpace", .check = &chkLinearColorSpace},
+             {.key = "Aggressive", .check = &chkAggressive},
+             {.key = "SuppressHalos", .check = &chkSuppressHalos}}};
+}
+
 void TfrmSDDeconvolution::LoadSettings() {
-    const ui::SettingsSection section(kSettingsSection);
-    cmbDeconvolutionMethod.SetItemIndex(
-        ReadItemIndex(section, "DeconvolutionType", std::size(kMethodItems)));
-    cmbPSFType.SetItemIndex(ReadItemIndex(section, "BlurKernelType", std::size(kPSFItems)));
-    FIterationsPair.SetPosition(section.ReadInteger("Iterations", 10));
-    FPSFCurveWidthPair.SetPosition(section.ReadInteger("BlurKernelSize", 1301));
-    FStrengthPair.SetPosition(section.ReadInteger("Strength", 200));
-    chkLinearColorSpace.SetChecked(section.ReadBool("LinearColorSpace", true));
-    chkAggressive.SetChecked(section.ReadBool("Aggressive", false));
-    chkSuppressHalos.SetChecked(section.ReadBool("SuppressHalos", false));
+    ui::LoadSettingsTable(kSettingsSection, kSDDeconvolutionSettings, SettingControls());
     // The thumbnail follows the loaded shape even when the size position did not change.
     UpdateKernelPreview();
 }
 
 void TfrmSDDeconvolution::SaveSettings() {
-    ui::SettingsSection section(kSettingsSection);
-    section.WriteInteger("DeconvolutionType", cmbDeconvolutionMethod.ItemIndex());
-    section.WriteInteger("BlurKernelType", cmbPSFType.ItemIndex());
-    section.WriteInteger("Iterations", trkIterations.Position());
-    section.WriteInteger("BlurKernelSize", trkPSFCurveWidth.Position());
-    section.WriteInteger("Strength", trkDeconvolutionStrength.Position());
-    section.WriteBool("LinearColorSpace", chkLinearColorSpace.Checked());
-    section.WriteBool("Aggressive", chkAggressive.Checked());
-    section.WriteBool("SuppressHalos", chkSuppressHalos.Checked());
+    ui::SaveSettingsTable(kSettingsSection, kSDDeconvolutionSettings, SettingControls());
 }
 
 void TfrmSDDeconvolution::StartRun(bool preview) {
@@ -265,11 +239,11 @@ void TfrmSDDeconvolution::StartRun(bool preview) {
     const std::int32_t method = cmbDeconvolutionMethod.ItemIndex();
     const std::int32_t psf = cmbPSFType.ItemIndex();
     // No selection keeps the engine's zero defaults.
-    settings.DeconvolutionType = method >= 0 && method < std::int32_t(std::size(kMethods))
-                                     ? kMethods[method]
+    settings.DeconvolutionType = method >= 0 && method < std::int32_t(std::size(kMethodOfItem))
+                                     ? kMethodOfItem[method]
                                      : TSDDeconvolutionType::Lucy_Richardson;
-    settings.PSFType = psf >= 0 && psf < std::int32_t(std::size(kPSFTypes))
-                           ? kPSFTypes[psf]
+    settings.PSFType = psf >= 0 && psf < std::int32_t(std::size(kPSFTypeOfItem))
+                           ? kPSFTypeOfItem[psf]
                            : math::TPSFType::PSF_GAUSSIAN;
     settings.PSFCurveWidth = static_cast<float>(edtPSFCurveWidth.FloatValue());
     settings.Iterations = ui::RoundToPosition(edtIterations.FloatValue(), 0, 1000);

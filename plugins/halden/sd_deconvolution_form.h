@@ -12,21 +12,21 @@
 // for its thread before the windows go.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "plugins/halden/sd_deconvolution_thread.h"
+#include "plugins/halden/sd_settings.h"
 #include "ui/num_edit.h"
 #include "ui/plugin_dialog.h"
+#include "ui/settings_binding.h"
 #include "ui/rect.h"
 #include "ui/track_edit_pair.h"
 #include "ui/widgets.h"
 
 namespace corvex::halden {
-
-// Section and keys of the settings file.
-inline constexpr char kSettingsSection[] = "SimpleDeconvolution";
 
 // The dialog; the plug-in entry gives it the host image (SetHostImage) before RunModal.
 class TfrmSDDeconvolution : public ui::TJobDialog<TSDDeconvolutionThread> {
@@ -83,6 +83,7 @@ class TfrmSDDeconvolution : public ui::TJobDialog<TSDDeconvolutionThread> {
     std::string JobFailureMessage(const std::string& reason) const override;
     void LoadSettings();
     void SaveSettings();
+    std::array<ui::SettingControl, 8> SettingControls();
 
     void StartRun(bool preview);
     void IterationDone();
