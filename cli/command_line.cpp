@@ -10,6 +10,7 @@
 
 #include "cli/host_buffer.h"
 #include "cli/image_file.h"
+#include "image/rect.h"
 #include "cli/progress_bar.h"
 #include "platform/parallel_for.h"
 #include "ui/section_clamp.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr std::int32_t kPreviewSize = 500;
+using image::kPreviewSize;
 constexpr int kMaxThreads = 1024;
 
 // A usage error: what() is the one-line message without the "corvex: " prefix.

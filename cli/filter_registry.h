@@ -33,6 +33,7 @@
 
 #include "host/host_image.h"
 #include "image/bitmap24.h"
+#include "image/rect.h"
 #include "ui/settings_table.h"
 
 namespace corvex::cli {
@@ -93,12 +94,7 @@ class Progress {
 };
 
 // The preview section, in image coordinates, right and bottom exclusive.
-struct PreviewSection {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Right = 0;
-    std::int32_t Bottom = 0;
-};
+using PreviewSection = image::Rect;
 
 struct FilterDefinition {
     std::string_view name;

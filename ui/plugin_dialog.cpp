@@ -19,7 +19,7 @@ TPluginDialog::~TPluginDialog() = default;
 
 void TPluginDialog::SetHostImage(const host::HostImage& image) {
     FImage = image;
-    if (FImage.OutStride == 0) FImage.OutStride = FImage.Stride;
+    FImage.OutStride = image.OutputStride();
 }
 
 std::int32_t TPluginDialog::RunModal() {

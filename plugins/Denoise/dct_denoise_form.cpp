@@ -101,10 +101,7 @@ void TfrmDCTDenoise::StartJob(bool preview) {
     job->FSource = ImageContainer.get();
     job->FSigma = settings.Sigma;
     job->FChromaSigma = settings.ChromaSigma;
-    if (preview) {
-        job->FPreviewArea = {FImageSection.Left, FImageSection.Top, FImageSection.Right,
-                             FImageSection.Bottom};
-    }
+    if (preview) job->FPreviewArea = FImageSection;
     job->FPatchSize = kPatchSize;
     BeginJob(std::move(job), "Working...");
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/data_container.h"
+#include "image/yuv_matrix.h"
 #include "math/blur_separable.h"
 #include "platform/parallel_for.h"
 
@@ -501,7 +502,7 @@ image::Bitmap24 MakePreviewBitmap(const image::TDataContainerYUV& data, const fl
     image::Bitmap24 bitmap(width, height);
     auto to_byte = [linear_color_space](double channel) {
         channel = channel > 0.0 ? channel : 0.0;  // also takes NaN to black
-        if (linear_color_space) channel = std::pow(channel, 0.45454545454545453);
+        if (linear_color_space) channel = std::pow(channel, image::kInverseLinearGamma);
         channel = std::min(channel, 1.0);
         return static_cast<std::uint8_t>(std::nearbyint(channel * 255.0));
     };
@@ -510,12 +511,10 @@ image::Bitmap24 MakePreviewBitmap(const image::TDataContainerYUV& data, const fl
         const float* values = luminance + static_cast<std::size_t>(y) * width;
         std::uint8_t* out = bitmap.ScanLine(y);
         for (std::int32_t x = 0; x < width; ++x) {
-            const double l = values[x];
-            const double u = pixels[x].u;
-            const double v = pixels[x].v;
-            out[3 * x + 0] = to_byte(l + 2.032 * u);
-            out[3 * x + 1] = to_byte(l - 0.395 * u - 0.581 * v);
-            out[3 * x + 2] = to_byte(l + 1.14 * v);
+            const float l = values[x];
+            out[3 * x + 0] = to_byte(image::YuvBlue(l, pixels[x].u));
+            out[3 * x + 1] = to_byte(image::YuvGreen(l, pixels[x].u, pixels[x].v));
+            out[3 * x + 2] = to_byte(image::YuvRed(l, pixels[x].v));
         }
     };
     ForEachRow(width, height, draw);

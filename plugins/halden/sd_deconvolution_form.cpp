@@ -258,8 +258,7 @@ void TfrmSDDeconvolution::StartRun(bool preview) {
     job->FPreview = preview;
     if (preview) {
         FImageSection = FPreview->FImageSection;
-        job->FImageSection = {FImageSection.Left, FImageSection.Top, FImageSection.Right,
-                              FImageSection.Bottom};
+        job->FImageSection = FImageSection;
     }
     FIterationCount = 0;
     FStatus->SetProgressMax(trkIterations.Position());

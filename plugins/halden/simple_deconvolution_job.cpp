@@ -41,7 +41,7 @@ bool RunSimpleDeconvolution(const host::HostImage& image, const SDDeconvolutionS
     image::TDataContainer luminance(width, height, false);
     image::TDataContainerYUV strip(width, std::min(kStripRows, height));
     if (!luminance.IsValid() || !strip.IsValid()) throw std::bad_alloc();
-    const std::int32_t out_stride = image.OutStride != 0 ? image.OutStride : image.Stride;
+    const std::int32_t out_stride = image.OutputStride();
     auto read_strip = [&](std::int32_t top, std::int32_t rows) {
         const auto* in = static_cast<const std::uint8_t*>(image.inData);
         if (settings.LinearColorSpace) {

@@ -8,21 +8,17 @@
 #include "host/host_image.h"
 #include "image/bitmap24.h"
 #include "image/job_sink.h"
+#include "image/rect.h"
 #include "plugins/halden/sd_deconvolution.h"
 
 namespace corvex::halden {
 
-// Side of the square preview plane: a preview always processes 500 x 500 samples, the
-// section at its origin and black beyond the section.
-inline constexpr std::int32_t kPreviewSize = 500;
+// A preview always processes kPreviewSize x kPreviewSize samples, the section at its
+// origin and black beyond the section.
+using image::kPreviewSize;
 
 // A rectangle of the host image; Right and Bottom are exclusive.
-struct ImageSection {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Right = 0;
-    std::int32_t Bottom = 0;
-};
+using ImageSection = image::Rect;
 
 // Reads the host input (linear light when settings.LinearColorSpace), runs the engine on the
 // whole image and, when it completes, writes the result into the host output buffer with the
