@@ -10,6 +10,7 @@
 
 #include "cli/host_buffer.h"
 #include "cli/image_file.h"
+#include "image/rect.h"
 #include "cli/progress_bar.h"
 #include "platform/parallel_for.h"
 #include "ui/section_clamp.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr std::int32_t kPreviewSize = 500;
+using image::kPreviewSize;
 constexpr int kMaxThreads = 1024;
 
 // A usage error: what() is the one-line message without the "corvex: " prefix.
@@ -345,7 +346,8 @@ int Run(const Invocation& call, std::ostream& err) {
         throw std::runtime_error(input_path + ": not enough memory to process the image");
     } catch (const ImageFileError&) {
         throw;
-    } catch (const std::runtime_error& e) {
+    } catch (const std::exception& e) {
+        // Every engine reports failure by throwing; the user reads it once, naming the file.
         throw std::runtime_error(input_path + ": " + e.what());
     }
     buffers.reset();

@@ -1,6 +1,7 @@
 // corvex denoise: the Denoise plug-in's OK and Preview paths on image files.
 #include "cli/filter_registry.h"
 #include "plugins/Denoise/denoise_host.h"
+#include "plugins/Denoise/denoise_settings.h"
 
 namespace corvex::cli {
 namespace {
@@ -41,8 +42,7 @@ image::Bitmap24 Preview(const host::HostImage& image, const OptionValues& option
     .name = "denoise",
     .summary = "noise reduction by thresholding 8 by 8 DCT blocks, separately for "
                "luminance and chrominance (Denoise...)",
-    .options = {NumberOption("luminance", 0, 255, 40, "luminance noise level"),
-                NumberOption("chrominance", 0, 255, 40, "chrominance noise level")},
+    .options = OptionsFromSettings(denoise::kDenoiseSettings),
     .run = Run,
     .preview = Preview,
 });

@@ -2,6 +2,7 @@
 // dialog's adjustments as options.
 #include "cli/filter_registry.h"
 #include "plugins/tessel/tessel_host.h"
+#include "plugins/tessel/tessel_settings.h"
 
 namespace corvex::cli {
 namespace {
@@ -25,15 +26,11 @@ class MultiscaleSharpenSink final : public JobSink {
     bool layers_ready_ = false;
 };
 
-constexpr tessel::TTSLFilter kFilters[] = {
-    tessel::TTSLFilter::TSL_GAUSSIAN, tessel::TTSLFilter::TSL_EXPONENTIAL,
-    tessel::TTSLFilter::TSL_LORENTZIAN, tessel::TTSLFilter::TSL_CAUCHY};
-
 tessel::TTSLSettings Settings(const OptionValues& options) {
     return tessel::SettingsFromAdjustments(
         {options.Number("very-small"), options.Number("small"), options.Number("medium"),
          options.Number("large"), options.Number("very-large")},
-        options.Number("halo-reduction"), kFilters[options.Choice("filter")]);
+        options.Number("halo-reduction"), tessel::kFilterOfItem[options.Choice("filter")]);
 }
 
 bool Run(const host::HostImage& image, const OptionValues& options, Progress& progress) {
@@ -54,18 +51,7 @@ image::Bitmap24 Preview(const host::HostImage& image, const OptionValues& option
     .name = "multiscale-sharpen",
     .summary = "luminance sharpening in five detail bands made by a cascade of separable "
                "blurs, with halo reduction (Multiscale Sharpen...)",
-    .options =
-        {
-            NumberOption("very-small", 0, 100, 0, "very small details (gain value / 50)"),
-            NumberOption("small", 0, 100, 0, "small details"),
-            NumberOption("medium", 0, 100, 0, "medium details"),
-            NumberOption("large", 0, 100, 0, "large details"),
-            NumberOption("very-large", 0, 100, 0, "very large details"),
-            NumberOption("halo-reduction", 0, 100, 100,
-                         "how much brightening beyond 1.15 times the luminance is removed"),
-            ChoiceOption("filter", {"gaussian", "exponential", "lorentzian", "cauchy"}, 2,
-                         "separation filter"),
-        },
+    .options = OptionsFromSettings(tessel::kTesselSettings),
     .run = Run,
     .preview = Preview,
 });

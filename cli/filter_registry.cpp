@@ -58,6 +58,32 @@ OptionSpec SwitchOption(std::string_view name, bool default_value, std::string_v
             .help = help};
 }
 
+std::vector<OptionSpec> OptionsFromSettings(std::span<const ui::SettingSpec> table) {
+    std::vector<OptionSpec> options;
+    for (const ui::SettingSpec& spec : table) {
+        if (spec.option.empty()) continue;
+        switch (spec.kind) {
+            case ui::SettingKind::kPosition:
+                options.push_back(spec.whole_numbers
+                                      ? IntegerOption(spec.option, static_cast<int>(spec.value_min),
+                                                      static_cast<int>(spec.value_max),
+                                                      static_cast<int>(spec.value_default),
+                                                      spec.help)
+                                      : NumberOption(spec.option, spec.value_min, spec.value_max,
+                                                     spec.value_default, spec.help));
+                break;
+            case ui::SettingKind::kItem:
+                options.push_back(
+                    ChoiceOption(spec.option, spec.words, spec.stored_default, spec.help));
+                break;
+            case ui::SettingKind::kSwitch:
+                options.push_back(SwitchOption(spec.option, spec.stored_default != 0, spec.help));
+                break;
+        }
+    }
+    return options;
+}
+
 double OptionValues::Number(std::string_view name) const {
     auto it = values_.find(name);
     if (it == values_.end()) {

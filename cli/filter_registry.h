@@ -26,12 +26,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/host_image.h"
 #include "image/bitmap24.h"
+#include "image/rect.h"
+#include "ui/settings_table.h"
 
 namespace corvex::cli {
 
@@ -60,6 +63,11 @@ OptionSpec ChoiceOption(std::string_view name, std::vector<std::string_view> cho
                         int default_index, std::string_view help);
 OptionSpec SwitchOption(std::string_view name, bool default_value, std::string_view help);
 
+// The options of a plug-in's settings table, in table order: a position as a number (or a
+// whole number) over the edit's range with the edit's default, a list as a choice of its
+// words, a check box as a switch. Entries without an option name are left out.
+std::vector<OptionSpec> OptionsFromSettings(std::span<const ui::SettingSpec> table);
+
 // The parsed options of one run, every option of the filter's table present (defaults
 // filled in). Asking for a name the table does not have is a programming error and throws
 // std::logic_error.
@@ -86,12 +94,7 @@ class Progress {
 };
 
 // The preview section, in image coordinates, right and bottom exclusive.
-struct PreviewSection {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Right = 0;
-    std::int32_t Bottom = 0;
-};
+using PreviewSection = image::Rect;
 
 struct FilterDefinition {
     std::string_view name;

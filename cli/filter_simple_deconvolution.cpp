@@ -1,30 +1,18 @@
 // corvex simple-deconvolution: the Simple Deconvolution filter on an image file, with the
 // dialog's settings as options. It runs the same job as the dialog's OK and Preview.
-#include <cmath>
-#include <stdexcept>
-
 #include "cli/filter_registry.h"
+#include "plugins/halden/sd_settings.h"
 #include "plugins/halden/simple_deconvolution_job.h"
 
 namespace {
 
 using corvex::halden::SDDeconvolutionSettings;
-using corvex::halden::SDRunResult;
 using corvex::halden::TSDDeconvolutionType;
-using corvex::math::TPSFType;
-
-// Option words in the order of the dialog's lists.
-constexpr TSDDeconvolutionType kMethods[] = {
-    TSDDeconvolutionType::Van_Cittert, TSDDeconvolutionType::Jansen_Van_Cittert,
-    TSDDeconvolutionType::Landweber, TSDDeconvolutionType::Lucy_Richardson,
-    TSDDeconvolutionType::Maximum_Entropy};
-constexpr TPSFType kKernels[] = {TPSFType::PSF_GAUSSIAN, TPSFType::PSF_EXPONENTIAL,
-                                 TPSFType::PSF_LORENTZIAN, TPSFType::PSF_CAUCHY};
 
 SDDeconvolutionSettings ReadSettings(const corvex::cli::OptionValues& options) {
     SDDeconvolutionSettings settings;
-    settings.DeconvolutionType = kMethods[options.Choice("method")];
-    settings.PSFType = kKernels[options.Choice("kernel")];
+    settings.DeconvolutionType = corvex::halden::kMethodOfItem[options.Choice("method")];
+    settings.PSFType = corvex::halden::kPSFTypeOfItem[options.Choice("kernel")];
     settings.PSFCurveWidth = static_cast<float>(options.Number("kernel-size"));
     settings.Iterations = options.Integer("iterations");
     settings.DeconvolutionStrength = static_cast<float>(options.Number("strength"));
@@ -56,20 +44,11 @@ class ProgressSink final : public corvex::JobSink {
     int done_ = 0;
 };
 
-bool Finished(SDRunResult result) {
-    if (result == SDRunResult::kFailed) {
-        throw std::runtime_error(
-            "simple deconvolution failed: not enough memory for its work planes, or the "
-            "method's sums broke down");
-    }
-    return result == SDRunResult::kCompleted;
-}
-
 bool Run(const corvex::host::HostImage& image, const corvex::cli::OptionValues& options,
          corvex::cli::Progress& progress) {
     const SDDeconvolutionSettings settings = ReadSettings(options);
     ProgressSink sink(progress, settings);
-    return Finished(corvex::halden::RunSimpleDeconvolution(image, settings, sink));
+    return corvex::halden::RunSimpleDeconvolution(image, settings, sink);
 }
 
 corvex::image::Bitmap24 Preview(const corvex::host::HostImage& image,
@@ -81,8 +60,7 @@ corvex::image::Bitmap24 Preview(const corvex::host::HostImage& image,
     corvex::image::Bitmap24 bitmap;
     const corvex::halden::ImageSection rect{section.Left, section.Top, section.Right,
                                             section.Bottom};
-    if (!Finished(
-            corvex::halden::RunSimpleDeconvolutionPreview(image, rect, settings, sink, &bitmap))) {
+    if (!corvex::halden::RunSimpleDeconvolutionPreview(image, rect, settings, sink, &bitmap)) {
         return {};
     }
     return bitmap;
@@ -92,25 +70,7 @@ const bool registered = corvex::cli::RegisterFilter({
     .name = "simple-deconvolution",
     .summary = "iterative deconvolution sharpening of the luminance with a 25-tap blur kernel "
                "(Simple Deconvolution...)",
-    .options =
-        {
-            corvex::cli::ChoiceOption("method",
-                                      {"van-cittert", "jansen-van-cittert", "landweber",
-                                       "lucy-richardson", "maximum-entropy"},
-                                      0, "deconvolution method"),
-            corvex::cli::ChoiceOption("kernel", {"gaussian", "exponential", "lorentzian", "cauchy"},
-                                      0, "blur kernel shape"),
-            corvex::cli::NumberOption("kernel-size", 0.01, 20, 2, "blur kernel size"),
-            corvex::cli::IntegerOption("iterations", 1, 1000, 10, "number of iterations"),
-            corvex::cli::NumberOption("strength", 0.01, 10, 2,
-                                      "deconvolution strength (Van Cittert, Lucy-Richardson)"),
-            corvex::cli::SwitchOption("linear", true, "process in linear light"),
-            corvex::cli::SwitchOption("aggressive", false,
-                                      "Lucy-Richardson feeds each estimate back into the image"),
-            corvex::cli::SwitchOption(
-                "suppress-halos", false,
-                "softly limit brightening to 1.15 times the original luminance"),
-        },
+    .options = corvex::cli::OptionsFromSettings(corvex::halden::kSDDeconvolutionSettings),
     .run = Run,
     .preview = Preview,
 });

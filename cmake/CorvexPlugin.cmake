@@ -1,11 +1,12 @@
-# corvex_add_plugin(TARGET <name> MENU_NAME "<menu item>" MODE_BYTE 0xD1|0x51
-#                   [PREPARE_LEAVES_RECORD] SOURCES ... [LIBS ...])
+# corvex_add_plugin(TARGET <name> SOURCES ... [LIBS ...])
 #
 # Builds <name>.8bf (a DLL, no "lib" prefix) on Windows: the given sources, the exported
 # PluginMain, the descriptor resource "PIPL" 16000 and a version resource whose file
-# description is the menu name. PREPARE_LEAVES_RECORD makes the prepare selector leave the
-# host's record unchanged (the default reserves memory); tessel, Multiscale and kavel get it
-# without asking. Elsewhere the function does nothing: plug-in DLLs exist only for Windows.
+# description is the menu name. The menu name, the mode flags and whether prepare reserves
+# memory are the plug-in's entry in host/deliverables.cpp, found by <name>; a name without
+# an entry fails the build. Elsewhere the function does nothing: plug-in DLLs exist only
+# for Windows. The plug-in's libraries follow the names corvex_<name>_engine (what the
+# command-line tool links too) and corvex_<name>_dialog.
 include_guard(GLOBAL)
 
 if(WIN32)
@@ -13,9 +14,13 @@ if(WIN32)
 endif()
 
 function(corvex_add_plugin)
-    cmake_parse_arguments(ARG "PREPARE_LEAVES_RECORD" "TARGET;MENU_NAME;MODE_BYTE"
-                          "SOURCES;LIBS" ${ARGN})
-    foreach(required TARGET MENU_NAME MODE_BYTE SOURCES)
+    cmake_parse_arguments(ARG "" "TARGET" "SOURCES;LIBS" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "corvex_add_plugin: unknown arguments ${ARG_UNPARSED_ARGUMENTS}; "
+                            "the menu name, mode flags and prepare behaviour come from "
+                            "host/deliverables.cpp")
+    endif()
+    foreach(required TARGET SOURCES)
         if(NOT ARG_${required})
             message(FATAL_ERROR "corvex_add_plugin: ${required} is required")
         endif()
@@ -27,9 +32,10 @@ function(corvex_add_plugin)
     set(rc ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_resources.rc)
     add_custom_command(
         OUTPUT ${rc}
-        COMMAND ${CORVEX_PLUGIN_RC_TOOL} --target ${ARG_TARGET} --menu-name ${ARG_MENU_NAME}
-                --mode-byte ${ARG_MODE_BYTE} --version ${PROJECT_VERSION} --out ${rc}
+        COMMAND ${CORVEX_PLUGIN_RC_TOOL} --target ${ARG_TARGET} --version ${PROJECT_VERSION}
+                --out ${rc}
         DEPENDS corvex_plugin_rc_tool ${CORVEX_PLUGIN_RC_TOOL}
+                ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../host/deliverables.cpp
         COMMENT "Writing the descriptor and version resources of ${ARG_TARGET}.8bf"
         VERBATIM)
 
@@ -40,10 +46,6 @@ function(corvex_add_plugin)
                 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../platform/win32/ui_manifest.rc)
     set_target_properties(${ARG_TARGET} PROPERTIES PREFIX "" SUFFIX ".8bf")
     target_link_libraries(${ARG_TARGET} PRIVATE corvex_host ${ARG_LIBS})
-
-    set(sets_space 1)
-    if(ARG_PREPARE_LEAVES_RECORD OR ARG_TARGET MATCHES "^(tessel|Multiscale|kavel)$")
-        set(sets_space 0)
-    endif()
-    target_compile_definitions(${ARG_TARGET} PRIVATE CORVEX_PREPARE_SETS_SPACE=${sets_space})
+    target_compile_definitions(${ARG_TARGET} PRIVATE
+                               $<$<COMPILE_LANGUAGE:CXX>:CORVEX_PLUGIN_TARGET="${ARG_TARGET}">)
 endfunction()

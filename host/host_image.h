@@ -16,6 +16,9 @@ struct HostImage {
     std::int32_t Stride = 0;       // input row stride in bytes (inRowBytes)
     std::int32_t OutStride = 0;    // output row stride in bytes (outRowBytes)
     bool ColorImage = false;       // true for RGB, false for grey
+
+    // The output's row stride: OutStride, or Stride when the host gave none.
+    std::int32_t OutputStride() const { return OutStride != 0 ? OutStride : Stride; }
 };
 
 // Modal results returned by RunPluginDialog.

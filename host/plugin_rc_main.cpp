@@ -1,10 +1,11 @@
 // Build-time helper, compiled for the build machine: writes a plug-in DLL's resource script with
 // the descriptor bytes (type "PIPL", ID 16000, US English) and the version resource.
 //
-//   corvex_plugin_rc --target NAME --menu-name TEXT --mode-byte 0xD1 --version 5.5.0.0 --out FILE
+//   corvex_plugin_rc --target NAME [--version 5.5.0.0] --out FILE
 //
-// A target named like one of the six plug-ins must carry that plug-in's menu name and mode
-// flags; a mismatch fails the build instead of shipping a wrong descriptor.
+// The menu name and mode flags come from the plug-in's entry in host/deliverables.cpp; a
+// target with no entry fails the build. Given --menu-name or --mode-byte must agree with
+// that entry (a check for scripts that still pass them).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,18 +39,19 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
     std::map<std::string, std::string> args{{"--version", "5.5.0.0"}};
     for (int i = 1; i + 1 < argc; i += 2) args[argv[i]] = argv[i + 1];
-    for (const char* required : {"--target", "--menu-name", "--mode-byte", "--out"}) {
+    for (const char* required : {"--target", "--out"}) {
         if (!args.count(required)) return Fail(std::string("missing ") + required);
     }
     const std::string target = args["--target"];
-    corvex::host::PiplDescriptor descriptor;
-    descriptor.menu_name = args["--menu-name"];
-    descriptor.mode_byte =
-        static_cast<std::uint8_t>(std::strtoul(args["--mode-byte"].c_str(), nullptr, 0));
-    if (const auto* known = corvex::host::FindDeliverable(target)) {
-        if (known->menu_name != descriptor.menu_name || known->mode_byte != descriptor.mode_byte) {
-            return Fail("menu name or mode flags of " + target + " differ from its descriptor");
-        }
+    const corvex::host::Deliverable* known = corvex::host::FindDeliverable(target);
+    if (known == nullptr) return Fail(target + " is not a plug-in of host/deliverables.cpp");
+    const corvex::host::PiplDescriptor descriptor = corvex::host::DescriptorOf(*known);
+    const bool menu_differs = args.count("--menu-name") && args["--menu-name"] != known->menu_name;
+    const bool mode_differs =
+        args.count("--mode-byte") &&
+        std::strtoul(args["--mode-byte"].c_str(), nullptr, 0) != known->mode_byte;
+    if (menu_differs || mode_differs) {
+        return Fail("menu name or mode flags of " + target + " differ from its descriptor");
     }
 
     std::string version = args["--version"];

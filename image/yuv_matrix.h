@@ -11,11 +11,20 @@
 
 namespace corvex::image {
 
+// The three rows of the forward matrix, each kept as a float.
+inline float RgbLuma(double r, double g, double b) {
+    return static_cast<float>(0.299 * r + 0.587 * g + 0.114 * b);
+}
+inline float RgbChromaU(double r, double g, double b) {
+    return static_cast<float>(-0.147 * r - 0.289 * g + 0.436 * b);
+}
+inline float RgbChromaV(double r, double g, double b) {
+    return static_cast<float>(0.615 * r - 0.515 * g - 0.1 * b);
+}
+
 inline TYUV96Pixel RgbToYuv(float red, float green, float blue) {
     const double r = red, g = green, b = blue;
-    return {static_cast<float>(0.299 * r + 0.587 * g + 0.114 * b),
-            static_cast<float>(-0.147 * r - 0.289 * g + 0.436 * b),
-            static_cast<float>(0.615 * r - 0.515 * g - 0.1 * b)};
+    return {RgbLuma(r, g, b), RgbChromaU(r, g, b), RgbChromaV(r, g, b)};
 }
 
 // The three rows of the inverse matrix in double, before any rounding to float.

@@ -14,4 +14,8 @@ inline constexpr std::uint32_t kMsgNavigatorSection = 0x805D;
 // Posted by the preview and the navigator when the mouse is released: the section changed.
 inline constexpr std::uint32_t kMsgSectionChanged = 0x805E;
 
+// Posted by a job thread whose job threw without having been asked to stop (TJobThread): the
+// dialog ends the thread, shows its plug-in's message and returns to idle.
+inline constexpr std::uint32_t kMsgJobFailed = 0x805F;
+
 }  // namespace corvex::ui

@@ -27,8 +27,8 @@ class TfrmNavigator : public Form {
     Rect FImageSection;  // image coordinates, kept equal to the preview's section
     std::int32_t OriginalWidth = 0;
     std::int32_t OriginalHeight = 0;
-    std::int32_t PreviewWidth = 500;
-    std::int32_t PreviewHeight = 500;
+    std::int32_t PreviewWidth = image::kPreviewSize;
+    std::int32_t PreviewHeight = image::kPreviewSize;
     const image::Bitmap24* DisplayBitmap = nullptr;  // not owned
     std::int32_t DesiredTop = 0;  // screen position of the preview image's bottom-left corner
     std::int32_t DesiredLeft = 0;

@@ -28,8 +28,8 @@ TfrmPreview::TfrmPreview(Form* owner) : Form(owner, "frmPreview", "Preview") {
     btnNavigator.SetFlat(true);
     btnNavigator.SetHint("Show navigator");
 
-    PreviewWidth = 500;
-    PreviewHeight = 500;
+    PreviewWidth = image::kPreviewSize;
+    PreviewHeight = image::kPreviewSize;
     FAfterBMP = image::Bitmap24(500, 500);
     FBeforeBMP = image::Bitmap24(500, 500);
     imgPreview.SetPicture(image::Bitmap24(500, 500));

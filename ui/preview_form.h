@@ -40,8 +40,8 @@ class TfrmPreview : public Form {
     std::unique_ptr<TfrmNavigator> FNavigator;
     std::int32_t Mx = 0;
     std::int32_t My = 0;
-    std::int32_t PreviewWidth = 500;
-    std::int32_t PreviewHeight = 500;
+    std::int32_t PreviewWidth = image::kPreviewSize;
+    std::int32_t PreviewHeight = image::kPreviewSize;
     std::int32_t ImageCoordX = 0;
     std::int32_t ImageCoordY = 0;
     image::Bitmap24 OriginalBitmap;  // display copy of the whole image, owned from now on

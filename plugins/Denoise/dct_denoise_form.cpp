@@ -1,41 +1,20 @@
 #include "plugins/Denoise/dct_denoise_form.h"
 
-#include <cmath>
-#include <new>
 #include <utility>
 
 #include "host/plugin_entry.h"
-#include "image/host_bitmap.h"
-#include "platform/messages.h"
 #include "plugins/Denoise/denoise_host.h"
 #include "ui/dialog_support.h"
-#include "ui/message_numbers.h"
-#include "ui/settings.h"
+#include "ui/settings_binding.h"
 
 namespace corvex::denoise {
 
 TfrmDCTDenoise::TfrmDCTDenoise(const host::HostImage& image)
-    : Form(nullptr, "frmDCTDenoise", "Corvex - Denoise"),
-      inData(image.inData),
-      outData(image.outData),
-      BPP(image.BPP),
-      PS_Width(image.PS_Width),
-      PS_Height(image.PS_Height),
-      Stride(image.Stride),
-      OutStride(image.OutStride != 0 ? image.OutStride : image.Stride),
-      ColorImage(image.ColorImage) {
+    : TJobDialog("frmDCTDenoise", "Corvex - Denoise") {
+    SetHostImage(image);
     CreateControls();
-    FPreview = std::make_unique<ui::TfrmPreview>(this);
-    FStatus = std::make_unique<ui::TfrmStatus>(this);
-
     OnShow = [this](Form&) { FormShow(); };
-    OnCloseQuery = [this](Form&, bool&) { FormCloseQuery(); };
-    OnClose = [this](Form&, ui::CloseAction&) {
-        FPreview->Hide();
-        FStatus->Hide();
-    };
-    OnMessage(ui::kMsgPlacePreview,
-              [this](const ui::Message&) { ui::PlacePreviewWindow(*this, *FPreview); });
+    OnCloseQuery = [this](Form&, bool&) { StopJobForClosing(); };
     OnMessage(kMsgProgress, [this](const ui::Message& m) { FStatus->SetProgress(m.WParamInt()); });
     OnMessage(kMsgPreviewDone, [this](const ui::Message&) { PreviewDone(); });
     OnMessage(kMsgImageDone, [this](const ui::Message&) { ImageDone(); });
@@ -57,162 +36,90 @@ void TfrmDCTDenoise::CreateControls() {
     trkChromaSigma.SetBounds(6, 94, 232, 30);
     edtChromaSigma.SetBounds(246, 96, 62, 23);
 
-    for (ui::TrackBar* track : {&trkLumaSigma, &trkChromaSigma}) {
-        track->SetRange(0, 100);
-        track->SetFrequency(5);
-    }
+    ui::ApplyRanges(ui::SettingOf(kDenoiseSettings, kLumSigmaKey), FLumaPair);
+    ui::ApplyRanges(ui::SettingOf(kDenoiseSettings, kChrSigmaKey), FChromaPair);
+    for (ui::TrackBar* track : {&trkLumaSigma, &trkChromaSigma}) track->SetFrequency(5);
     for (ui::TNumEdit* edit : {&edtSigma, &edtChromaSigma}) {
-        edit->SetMinValue(0);
-        edit->SetMaxValue(255);
         edit->SetIncrement(1);
         edit->SetAllowDec(true);
         edit->SetAllowNeg(true);
         edit->SetFloatValue(kDefaultSigma);
     }
-    // Setting the positions here raises the change events before they are connected: the
-    // edits were given the same values above.
-    trkLumaSigma.SetPosition(kDefaultSigma);
-    trkChromaSigma.SetPosition(kDefaultSigma);
+    FLumaPair.SetPosition(kDefaultSigma);
+    FChromaPair.SetPosition(kDefaultSigma);
 
     btnPreview.SetBounds(8, 148, 90, 28);
     btnOK.SetBounds(142, 148, 90, 28);
     btnCancel.SetBounds(238, 148, 90, 28);
     btnCancel.SetCancel(true);
 
-    trkLumaSigma.OnChange = [this](ui::Widget&) {
-        edtSigma.SetFloatValue(trkLumaSigma.Position());
-    };
-    trkChromaSigma.OnChange = [this](ui::Widget&) {
-        edtChromaSigma.SetFloatValue(trkChromaSigma.Position());
-    };
-    edtSigma.OnUpdated = [this](ui::Widget&) { EditUpdated(edtSigma, trkLumaSigma); };
-    edtChromaSigma.OnUpdated = [this](ui::Widget&) { EditUpdated(edtChromaSigma, trkChromaSigma); };
     btnPreview.OnClick = [this](ui::Widget&) { StartJob(true); };
     btnOK.OnClick = [this](ui::Widget&) { StartJob(false); };
     btnCancel.OnClick = [this](ui::Widget&) { SetModalResult(ui::kModalResultCancel); };
 }
 
-void TfrmDCTDenoise::EditUpdated(ui::TNumEdit& edit, ui::TrackBar& track) {
-    // The slider takes the nearest position it has (0 to 100), and its change event writes
-    // that position into the edit; the edit then gets the committed value back, because a
-    // job uses the edit's value (up to 255) while the slider and the saved setting stop at
-    // 100.
-    const double value = edit.FloatValue();
-    track.SetPosition(static_cast<std::int32_t>(std::nearbyint(value)));
-    edit.SetFloatValue(value);
-}
-
-host::HostImage TfrmDCTDenoise::HostImage() const {
-    host::HostImage image;
-    image.inData = inData;
-    image.outData = outData;
-    image.BPP = BPP;
-    image.PS_Width = PS_Width;
-    image.PS_Height = PS_Height;
-    image.Stride = Stride;
-    image.OutStride = OutStride;
-    image.ColorImage = ColorImage;
-    return image;
-}
-
 void TfrmDCTDenoise::FormShow() {
-    try {
-        ImageContainer = ContainerFromHost(HostImage());
-    } catch (const std::bad_alloc&) {
-        // Nothing can be filtered: the entry point tells the host (memory full).
-        out_of_memory_ = true;
-        SetModalResult(ui::kModalResultCancel);
-        return;
-    }
-    FPreview->inData = inData;
-    FPreview->PS_Width = PS_Width;
-    FPreview->PS_Height = PS_Height;
-    FPreview->Stride = Stride;
-    FPreview->ColorImage = ColorImage;
-    FPreview->OriginalBitmap =
-        image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, Stride);
-    FPreview->Show();
-    Post(ui::kMsgPlacePreview);
+    // Nothing can be filtered without the image: RunModal hands the failure to the entry
+    // point (memory full).
+    if (!PrepareOrClose([this] { ImageContainer = ContainerFromHost(Image()); })) return;
+    ShowPreviewWindow();
     LoadSettings();
 }
 
-void TfrmDCTDenoise::FormCloseQuery() {
-    if (FDenoiseThread != nullptr) {
-        ui::EndWorker(FDenoiseThread);
-        btnOK.SetEnabled(true);
-    }
+std::array<ui::SettingControl, 2> TfrmDCTDenoise::SettingControls() {
+    return {{{.key = kLumSigmaKey, .pair = &FLumaPair}, {.key = kChrSigmaKey, .pair = &FChromaPair}}};
 }
 
 void TfrmDCTDenoise::LoadSettings() {
-    const ui::SettingsSection section(kSettingsSection);
-    trkLumaSigma.SetPosition(section.ReadInteger(kLumSigmaKey, kDefaultSigma));
-    trkChromaSigma.SetPosition(section.ReadInteger(kChrSigmaKey, kDefaultSigma));
+    ui::LoadSettingsTable(kSettingsSection, kDenoiseSettings, SettingControls());
 }
 
 void TfrmDCTDenoise::SaveSettings() {
-    ui::SettingsSection section(kSettingsSection);
-    section.WriteInteger(kLumSigmaKey, trkLumaSigma.Position());
-    section.WriteInteger(kChrSigmaKey, trkChromaSigma.Position());
+    ui::SaveSettingsTable(kSettingsSection, kDenoiseSettings, SettingControls());
 }
 
-void TfrmDCTDenoise::EnableSettings(bool on) {
-    btnOK.SetEnabled(on);
-    btnPreview.SetEnabled(on);
-    ui::EnableControlsIn(grpSettings, on);
+void TfrmDCTDenoise::EnableControls(bool enable) {
+    btnOK.SetEnabled(enable);
+    btnPreview.SetEnabled(enable);
+    ui::EnableControlsIn(grpSettings, enable);
+}
+
+std::string TfrmDCTDenoise::JobFailureMessage(const std::string&) const {
+    return host::kOutOfMemoryMessage;
 }
 
 void TfrmDCTDenoise::StartJob(bool preview) {
-    if (FDenoiseThread != nullptr || ImageContainer == nullptr) return;
+    if (Running() || ImageContainer == nullptr) return;
     // Read the edits first: text that is not a number throws here, the event loop shows
     // the conversion error, and the dialog simply stays idle.
     const DenoiseSettings settings =
         SettingsFromEditValues(edtSigma.FloatValue(), edtChromaSigma.FloatValue());
-
-    ui::PlaceStatusWindow(*this, *FStatus, "Working...");
     if (preview) FImageSection = FPreview->FImageSection;
-    EnableSettings(false);
 
-    FDenoiseThread = std::make_unique<TDCTDenoiseThread>();
-    FDenoiseThread->FPreview = preview;
-    FDenoiseThread->FSource = ImageContainer.get();
-    FDenoiseThread->FSigma = settings.Sigma;
-    FDenoiseThread->FChromaSigma = settings.ChromaSigma;
-    if (preview) {
-        FDenoiseThread->FPreviewArea = {FImageSection.Left, FImageSection.Top, FImageSection.Right,
-                                        FImageSection.Bottom};
-    }
-    FDenoiseThread->FPatchSize = kPatchSize;
-    FDenoiseThread->Start();
-}
-
-bool TfrmDCTDenoise::EndJob(image::Bitmap24* preview_bitmap) {
-    // A done message from a worker already ended (the dialog is closing) is ignored.
-    if (FDenoiseThread == nullptr) return false;
-    EnableSettings(true);
-    FDenoiseThread->EndAndWait();  // the thread has ended: its results are ours now
-    const bool completed = FDenoiseThread->FCompleted;
-    const bool out_of_memory = FDenoiseThread->FOutOfMemory;
-    if (preview_bitmap != nullptr) *preview_bitmap = std::move(FDenoiseThread->FPreviewBitmap);
-    FDenoiseThread.reset();
-    FStatus->SetProgress(0);
-    FStatus->Hide();
-    if (out_of_memory) platform::ShowErrorMessage(host::kOutOfMemoryMessage);
-    return completed;
+    auto job = std::make_unique<TDCTDenoiseThread>();
+    job->FPreview = preview;
+    job->FSource = ImageContainer.get();
+    job->FSigma = settings.Sigma;
+    job->FChromaSigma = settings.ChromaSigma;
+    if (preview) job->FPreviewArea = FImageSection;
+    job->FPatchSize = kPatchSize;
+    BeginJob(std::move(job), "Working...");
 }
 
 void TfrmDCTDenoise::PreviewDone() {
-    image::Bitmap24 bitmap;
-    if (!EndJob(&bitmap)) return;
+    const std::unique_ptr<TDCTDenoiseThread> job = FinishJob();
+    if (job == nullptr || !job->FCompleted) return;
     // When the section was moved while the job ran, the result belongs to the old section:
     // the preview keeps showing the new one unprocessed until Preview is pressed again.
     if (!(FPreview->FImageSection == FImageSection)) return;
-    FPreview->FAfterBMP = std::move(bitmap);
+    FPreview->FAfterBMP = std::move(job->FPreviewBitmap);
     FPreview->UpdateProcessedImage();
 }
 
 void TfrmDCTDenoise::ImageDone() {
-    if (!EndJob(nullptr)) return;
-    WriteContainerToHost(*ImageContainer, HostImage());
+    const std::unique_ptr<TDCTDenoiseThread> job = FinishJob();
+    if (job == nullptr || !job->FCompleted) return;
+    WriteContainerToHost(*ImageContainer, Image());
     ui::SaveSettingsShowingErrors([this] { SaveSettings(); });
     SetModalResult(ui::kModalResultOk);
 }

@@ -20,6 +20,7 @@
 #include "image/bitmap24.h"
 #include "image/data_container_rgb.h"
 #include "image/job_sink.h"
+#include "image/rect.h"
 
 namespace corvex::denoise {
 
@@ -30,7 +31,7 @@ inline constexpr std::uint32_t kMsgThreadEnded = 0x8008;
 inline constexpr std::uint32_t kMsgProgress = 0x8009;
 
 inline constexpr std::int32_t kPatchSize = 8;
-inline constexpr std::int32_t kPreviewSize = 500;
+using image::kPreviewSize;
 
 // Thresholds in the 0 to 1 channel scale.
 struct DenoiseSettings {
@@ -42,12 +43,7 @@ struct DenoiseSettings {
 DenoiseSettings SettingsFromEditValues(double luminance, double chrominance);
 
 // A section in image coordinates, right and bottom exclusive.
-struct PreviewArea {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Right = 0;
-    std::int32_t Bottom = 0;
-};
+using PreviewArea = image::Rect;
 
 // The whole-image job on `source`. Returns true when the result was written into `source`,
 // false when a terminate request stopped it (source untouched). Throws std::bad_alloc,

@@ -14,10 +14,9 @@ std::unique_ptr<image::TDataContainerRGB> ContainerFromHost(const host::HostImag
 }
 
 void WriteContainerToHost(const image::TDataContainerRGB& container, const host::HostImage& image) {
-    const std::int32_t stride = image.OutStride != 0 ? image.OutStride : image.Stride;
     container.CopyAndConvertToImage(image.outData, 0, 0, container.Width() - 1,
                                     container.Height() - 1, image.PS_Width, image.PS_Height,
-                                    image.BPP, stride);
+                                    image.BPP, image.OutputStride());
 }
 
 bool RunDenoiseOnHost(const host::HostImage& image, const DenoiseSettings& settings,

@@ -1,6 +1,7 @@
 // TDCTDenoiseThread: the denoise plug-in's worker, one per job. The dialog sets the fields,
 // calls Start and ends the worker in the handler of the job's done message; the job itself
-// is the engine's whole-image or preview job, reporting through the worker's sink.
+// is the engine's whole-image or preview job, reporting through the worker's sink. A job
+// that throws (no memory) is reported by TJobThread's failure message.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +9,11 @@
 #include "image/bitmap24.h"
 #include "image/data_container_rgb.h"
 #include "plugins/Denoise/denoise_engine.h"
-#include "ui/worker_thread.h"
+#include "ui/job_thread.h"
 
 namespace corvex::denoise {
 
-class TDCTDenoiseThread : public ui::TWorkerThread {
+class TDCTDenoiseThread : public ui::TJobThread {
   public:
     TDCTDenoiseThread();
     ~TDCTDenoiseThread() override;
@@ -30,13 +31,9 @@ class TDCTDenoiseThread : public ui::TWorkerThread {
     // True when the job produced its result (written into FSource, or FPreviewBitmap);
     // false when it was stopped or could not run.
     bool FCompleted = false;
-    // True when the job could not allocate its planes. It still posts its done message, so
-    // the dialog returns to idle and tells the user (from its own thread, where the box
-    // belongs to the dialog).
-    bool FOutOfMemory = false;
 
   protected:
-    void DoTask() override;
+    void RunJob() override;
     // Posts 0x8008: the thread ends.
     void Cleanup() override;
 };

@@ -1,5 +1,6 @@
 // The colour matrix on rows, kept apart from the SIMD steps so that it is evaluated
 // exactly as written (no fused multiply-add), like every other use of the matrix.
+#include "image/yuv_matrix.h"
 #include "plugins/Denoise/patch_sums.h"
 
 namespace corvex::denoise::detail {
@@ -9,20 +10,17 @@ void ChannelRow(int channel, const float* red, const float* green, const float* 
     switch (channel) {
         case 0:
             for (std::int32_t i = 0; i < count; ++i) {
-                const double r = red[i], g = green[i], b = blue[i];
-                out[i] = static_cast<float>(0.299 * r + 0.587 * g + 0.114 * b);
+                out[i] = image::RgbLuma(red[i], green[i], blue[i]);
             }
             break;
         case 1:
             for (std::int32_t i = 0; i < count; ++i) {
-                const double r = red[i], g = green[i], b = blue[i];
-                out[i] = static_cast<float>(-0.147 * r - 0.289 * g + 0.436 * b);
+                out[i] = image::RgbChromaU(red[i], green[i], blue[i]);
             }
             break;
         default:
             for (std::int32_t i = 0; i < count; ++i) {
-                const double r = red[i], g = green[i], b = blue[i];
-                out[i] = static_cast<float>(0.615 * r - 0.515 * g - 0.1 * b);
+                out[i] = image::RgbChromaV(red[i], green[i], blue[i]);
             }
             break;
     }

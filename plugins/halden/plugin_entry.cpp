@@ -9,7 +9,7 @@ namespace corvex::host {
 int RunPluginDialog(const HostImage& image) {
     halden::TfrmSDDeconvolution dialog;
     dialog.SetHostImage(image);
-    return dialog.ShowModal() == ui::kModalResultOk ? kModalResultOk : kModalResultCancel;
+    return dialog.RunModal() == ui::kModalResultOk ? kModalResultOk : kModalResultCancel;
 }
 
 void ShowAboutBox() { ui::ShowAboutBox(); }

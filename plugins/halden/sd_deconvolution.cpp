@@ -6,9 +6,11 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "image/data_container.h"
+#include "image/yuv_matrix.h"
 #include "math/blur_separable.h"
 #include "platform/parallel_for.h"
 
@@ -17,7 +19,9 @@ namespace {
 
 // Thrown when the numbers of a run break down (a normalising sum that is not finite); the
 // run then fails without writing anything.
-struct NumericBreakdown {};
+struct NumericBreakdown : std::runtime_error {
+    NumericBreakdown() : std::runtime_error("the maximum entropy sums broke down") {}
+};
 
 // Soft ceiling at 1.15 times the observed luminance: whatever rises above it keeps only a
 // ten-thousandth of the excess.
@@ -74,14 +78,14 @@ class Run {
           height_(height),
           stride_(static_cast<std::size_t>(width > 0 ? width : 0)) {}
 
-    SDRunResult Execute();
+    bool Execute();
 
   private:
-    SDRunResult LucyRichardson();
-    SDRunResult VanCittert();
-    SDRunResult JansenVanCittert();
-    SDRunResult Landweber();
-    SDRunResult MaximumEntropy();
+    bool LucyRichardson();
+    bool VanCittert();
+    bool JansenVanCittert();
+    bool Landweber();
+    bool MaximumEntropy();
 
     // A zero-filled work plane that lives until the run ends.
     float* NewPlane();
@@ -94,7 +98,7 @@ class Run {
     void ApplyHaloLimit(float* plane);
     // Finishes the run with `result` as the new luminance (negative values held at 0 in a
     // full run when `clamp_negative`).
-    SDRunResult Output(const float* result, bool clamp_negative = false);
+    bool Output(const float* result, bool clamp_negative = false);
     // True when the run must stop now.
     bool Stopping() const { return sink_.Terminated(); }
     void IterationDone() { sink_.Post(kIterationDone, 0, 0); }
@@ -151,12 +155,14 @@ void Run::ApplyHaloLimit(float* plane) {
     ForEachRow(width_, height_, limit);
 }
 
-SDRunResult Run::Execute() {
-    if (data_ != nullptr ? !data_->IsValid() : luminance_ == nullptr) return SDRunResult::kFailed;
-    if (width_ <= 0 || height_ <= 0) return SDRunResult::kFailed;
-    if (preview_ && preview_bitmap_ == nullptr) return SDRunResult::kFailed;
-    try {
-        if (Stopping()) return SDRunResult::kCancelled;
+bool Run::Execute() {
+    // A container whose planes could not be allocated, or no plane at all.
+    if (data_ != nullptr ? !data_->IsValid() : luminance_ == nullptr) throw std::bad_alloc();
+    if (width_ <= 0 || height_ <= 0 || (preview_ && preview_bitmap_ == nullptr)) {
+        throw std::invalid_argument("simple deconvolution: no image to work on");
+    }
+    {
+        if (Stopping()) return false;
         row_sums_.assign(static_cast<std::size_t>(height_), 0.0f);
         if (data_ != nullptr) {
             observed_ = NewPlane();
@@ -188,11 +194,7 @@ SDRunResult Run::Execute() {
             case TSDDeconvolutionType::Landweber:
                 return Landweber();
         }
-        return SDRunResult::kFailed;
-    } catch (...) {
-        // No memory for a plane, a failing worker or numbers that broke down: nothing has
-        // been written to the container and nothing is posted.
-        return SDRunResult::kFailed;
+        throw std::invalid_argument("simple deconvolution: unknown method");
     }
 }
 
@@ -200,7 +202,7 @@ SDRunResult Run::Execute() {
 // B = B * blur(A). Aggressive mode writes B * blur(A), held within 0..1, back as the
 // observed luminance.
 // The strength extrapolates from y towards (s > 1: beyond) the estimate.
-SDRunResult Run::LucyRichardson() {
+bool Run::LucyRichardson() {
     float* estimate = NewPlane();  // B
     float* ratio = NewPlane();     // A
     std::memcpy(estimate, observed_, static_cast<std::size_t>(height_) * stride_ * sizeof(float));
@@ -234,7 +236,7 @@ SDRunResult Run::LucyRichardson() {
         blur_->Apply(estimate, width_, height_, divide);
         blur_->Apply(ratio, width_, height_, correct);
         if (settings_.Aggressive) observed_changed_ = true;
-        if (Stopping()) return SDRunResult::kCancelled;
+        if (Stopping()) return false;
         IterationDone();
     }
 
@@ -255,7 +257,7 @@ SDRunResult Run::LucyRichardson() {
 }
 
 // E = max(E + beta (y - blur(E)), 0) with beta = s / 10.
-SDRunResult Run::VanCittert() {
+bool Run::VanCittert() {
     // The blur reads the current estimate until it ends, so each step writes the next one
     // into a second plane and the two swap roles.
     float* estimate = NewPlane();
@@ -276,7 +278,7 @@ SDRunResult Run::VanCittert() {
     for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
         blur_->Apply(estimate, width_, height_, step);
         std::swap(estimate, next);
-        if (Stopping()) return SDRunResult::kCancelled;
+        if (Stopping()) return false;
         IterationDone();
     }
     if (settings_.SuppressHalos) ApplyHaloLimit(estimate);
@@ -286,7 +288,7 @@ SDRunResult Run::VanCittert() {
 // E = E + gamma (y - blur(.)) with gamma = 1 - (blur - c)^2 / c^2 and c half the largest
 // luminance, so corrections fade towards black and full scale. An initial step from the
 // blurred observation, then N steps from the estimate held within 0..M.
-SDRunResult Run::JansenVanCittert() {
+bool Run::JansenVanCittert() {
     const float maximum = ObservedMaximum();
     // All black: the relaxation would divide by zero; the input stands.
     if (!(maximum > 0.0f) || !std::isfinite(maximum)) return Output(observed_);
@@ -316,13 +318,13 @@ SDRunResult Run::JansenVanCittert() {
     blur_->Apply(observed_, width_, height_, step);
     estimate = next;
     next = spare;
-    if (Stopping()) return SDRunResult::kCancelled;
+    if (Stopping()) return false;
     IterationDone();
     ceiling = maximum;
     for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
         blur_->Apply(estimate, width_, height_, step);
         std::swap(estimate, next);
-        if (Stopping()) return SDRunResult::kCancelled;
+        if (Stopping()) return false;
         IterationDone();
     }
     if (settings_.SuppressHalos) ApplyHaloLimit(estimate);
@@ -330,7 +332,7 @@ SDRunResult Run::JansenVanCittert() {
 }
 
 // X = clamp(X + blur(y - blur(X)), 0, M).
-SDRunResult Run::Landweber() {
+bool Run::Landweber() {
     const float maximum = ObservedMaximum();
     float* estimate = NewPlane();  // X
     float* residual = NewPlane();  // y - blur(X)
@@ -352,7 +354,7 @@ SDRunResult Run::Landweber() {
     for (std::int32_t n = 0; n < settings_.Iterations; ++n) {
         blur_->Apply(estimate, width_, height_, difference);
         blur_->Apply(residual, width_, height_, update);
-        if (Stopping()) return SDRunResult::kCancelled;
+        if (Stopping()) return false;
         IterationDone();
     }
     if (settings_.SuppressHalos) ApplyHaloLimit(estimate);
@@ -361,7 +363,7 @@ SDRunResult Run::Landweber() {
 
 // Log-domain multiplicative update: P = softmax(blur(L)), Q = blur(P), m = sum(y) / sum(Q),
 // L += ln(y / m) - ln(Q). Black pixels are raised to 0.01 first, so every log is finite.
-SDRunResult Run::MaximumEntropy() {
+bool Run::MaximumEntropy() {
     float* p_plane = NewPlane();
     float* l_plane = NewPlane();
     float* q_plane = NewPlane();
@@ -422,7 +424,7 @@ SDRunResult Run::MaximumEntropy() {
                                static_cast<double>(CombineRowSums()));
         if (!std::isfinite(m) || !(m > 0.0f)) throw NumericBreakdown{};
         ForEachRow(width_, height_, update);
-        if (Stopping()) return SDRunResult::kCancelled;
+        if (Stopping()) return false;
         IterationDone();
     }
 
@@ -439,8 +441,8 @@ SDRunResult Run::MaximumEntropy() {
     return Output(p_plane, /*clamp_negative=*/true);
 }
 
-SDRunResult Run::Output(const float* result, bool clamp_negative) {
-    if (Stopping()) return SDRunResult::kCancelled;
+bool Run::Output(const float* result, bool clamp_negative) {
+    if (Stopping()) return false;
     if (preview_) {
         *preview_bitmap_ = MakePreviewBitmap(*data_, result, settings_.LinearColorSpace);
         if (observed_changed_) {
@@ -452,7 +454,7 @@ SDRunResult Run::Output(const float* result, bool clamp_negative) {
             ForEachRow(width_, height_, write_observed);
         }
         sink_.Post(kPreviewDone, 0, 0);
-        return SDRunResult::kCompleted;
+        return true;
     }
     if (data_ == nullptr) {
         auto store = [this, result, clamp_negative](std::int32_t y) {
@@ -462,9 +464,9 @@ SDRunResult Run::Output(const float* result, bool clamp_negative) {
                 out[x] = clamp_negative ? std::max(values[x], 0.0f) : values[x];
             }
         };
+        // The caller delivers this plane further and posts the completion itself.
         ForEachRow(width_, height_, store);
-        sink_.Post(kFullRunDone, 0, 0);
-        return SDRunResult::kCompleted;
+        return true;
     }
     auto write = [this, result, clamp_negative](std::int32_t y) {
         image::TYUV96Pixel* pixels = data_->ScanLine(y);
@@ -475,19 +477,19 @@ SDRunResult Run::Output(const float* result, bool clamp_negative) {
     };
     ForEachRow(width_, height_, write);
     sink_.Post(kFullRunDone, 0, 0);
-    return SDRunResult::kCompleted;
+    return true;
 }
 
 }  // namespace
 
-SDRunResult RunSDDeconvolution(image::TDataContainerYUV& data,
+bool RunSDDeconvolution(image::TDataContainerYUV& data,
                                const SDDeconvolutionSettings& settings, bool preview, JobSink& sink,
                                image::Bitmap24* preview_bitmap) {
     Run run(data, settings, preview, sink, preview_bitmap);
     return run.Execute();
 }
 
-SDRunResult RunSDDeconvolution(float* luminance, std::int32_t width, std::int32_t height,
+bool RunSDDeconvolution(float* luminance, std::int32_t width, std::int32_t height,
                                const SDDeconvolutionSettings& settings, JobSink& sink) {
     Run run(luminance, width, height, settings, sink);
     return run.Execute();
@@ -500,7 +502,7 @@ image::Bitmap24 MakePreviewBitmap(const image::TDataContainerYUV& data, const fl
     image::Bitmap24 bitmap(width, height);
     auto to_byte = [linear_color_space](double channel) {
         channel = channel > 0.0 ? channel : 0.0;  // also takes NaN to black
-        if (linear_color_space) channel = std::pow(channel, 0.45454545454545453);
+        if (linear_color_space) channel = std::pow(channel, image::kInverseLinearGamma);
         channel = std::min(channel, 1.0);
         return static_cast<std::uint8_t>(std::nearbyint(channel * 255.0));
     };
@@ -509,12 +511,10 @@ image::Bitmap24 MakePreviewBitmap(const image::TDataContainerYUV& data, const fl
         const float* values = luminance + static_cast<std::size_t>(y) * width;
         std::uint8_t* out = bitmap.ScanLine(y);
         for (std::int32_t x = 0; x < width; ++x) {
-            const double l = values[x];
-            const double u = pixels[x].u;
-            const double v = pixels[x].v;
-            out[3 * x + 0] = to_byte(l + 2.032 * u);
-            out[3 * x + 1] = to_byte(l - 0.395 * u - 0.581 * v);
-            out[3 * x + 2] = to_byte(l + 1.14 * v);
+            const float l = values[x];
+            out[3 * x + 0] = to_byte(image::YuvBlue(l, pixels[x].u));
+            out[3 * x + 1] = to_byte(image::YuvGreen(l, pixels[x].u, pixels[x].v));
+            out[3 * x + 2] = to_byte(image::YuvRed(l, pixels[x].v));
         }
     };
     ForEachRow(width, height, draw);

@@ -13,8 +13,10 @@
 // once per run, and touches the container only when the run completes:
 //  - a run that is asked to stop ends within one iteration, posts no completion message and
 //    leaves the container as it was;
-//  - a run that fails (no memory for a plane, numbers that break down) posts nothing and
-//    leaves the container as it was;
+//  - a run that fails throws (std::bad_alloc when a plane cannot be allocated, also for a
+//    container whose planes were not; std::runtime_error when the numbers break down;
+//    std::invalid_argument for an empty image), having posted no completion message and
+//    left the container as it was;
 //  - a kernel that cannot be normalised (curve width 0, weights summing to 0) and Jansen-Van
 //    Cittert on an image whose largest luminance is 0 complete with the input unchanged.
 #pragma once
@@ -54,29 +56,25 @@ struct SDDeconvolutionSettings {
     bool LinearColorSpace = false;  // the preview bitmap is converted from linear light
 };
 
-enum class SDRunResult {
-    kCompleted,  // result written, completion message posted
-    kCancelled,  // stopped on request: nothing written, no completion message
-    kFailed,     // nothing written, nothing more posted
-};
-
-// Runs the chosen method on `data`. With `preview` false the result replaces the luminance
+// Runs the chosen method on `data`; true when it completed, false when it was asked to stop. With `preview` false the result replaces the luminance
 // of `data`; with `preview` true it is drawn into `*preview_bitmap` (which must then be
 // non-null), and `data` keeps its colour and, apart from the floor Maximum Entropy puts
 // under black pixels and the estimates aggressive Lucy-Richardson writes back, its
 // luminance. Planes run on the shared worker pool; results do not depend on the number of
 // threads.
-SDRunResult RunSDDeconvolution(image::TDataContainerYUV& data,
+bool RunSDDeconvolution(image::TDataContainerYUV& data,
                                const SDDeconvolutionSettings& settings, bool preview, JobSink& sink,
                                image::Bitmap24* preview_bitmap);
 
 // A full run on a bare luminance plane (width x height, rows without padding) that the
-// caller hands over: it is the observed luminance on entry and, when the run completes (and
-// kFullRunDone is posted), the result, exactly as a full run on a container would leave
-// the luminance. A cancelled or failed run leaves it in an unspecified state. This spares
+// caller hands over: it is the observed luminance on entry and, when the run completes
+// (returns true), the result, exactly as a full run on a container would leave the
+// luminance. It posts the iteration reports but not kFullRunDone: the caller delivers the
+// result further and posts that itself. A cancelled or failed run leaves the plane in an
+// unspecified state. This spares
 // the copy of the observed luminance, for callers that keep the colour differences
 // elsewhere.
-SDRunResult RunSDDeconvolution(float* luminance, std::int32_t width, std::int32_t height,
+bool RunSDDeconvolution(float* luminance, std::int32_t width, std::int32_t height,
                                const SDDeconvolutionSettings& settings, JobSink& sink);
 
 // The preview picture of luminance plane `luminance` (width x height of `data`, rows without

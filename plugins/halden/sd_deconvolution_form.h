@@ -12,38 +12,27 @@
 // for its thread before the windows go.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
-#include "host/host_image.h"
 #include "plugins/halden/sd_deconvolution_thread.h"
-#include "ui/form.h"
+#include "plugins/halden/sd_settings.h"
 #include "ui/num_edit.h"
-#include "ui/preview_form.h"
+#include "ui/plugin_dialog.h"
+#include "ui/settings_binding.h"
 #include "ui/rect.h"
-#include "ui/status_form.h"
+#include "ui/track_edit_pair.h"
 #include "ui/widgets.h"
 
 namespace corvex::halden {
 
-// Section and keys of the settings file.
-inline constexpr char kSettingsSection[] = "SimpleDeconvolution";
-
-class TfrmSDDeconvolution : public ui::Form {
+// The dialog; the plug-in entry gives it the host image (SetHostImage) before RunModal.
+class TfrmSDDeconvolution : public ui::TJobDialog<TSDDeconvolutionThread> {
   public:
     TfrmSDDeconvolution();  // FormCreate
     ~TfrmSDDeconvolution() override;
-
-    // The host image; filled in by the plug-in entry before ShowModal.
-    void* inData = nullptr;
-    void* outData = nullptr;
-    std::int32_t BPP = 0;
-    std::int32_t PS_Width = 0;
-    std::int32_t PS_Height = 0;
-    std::int32_t Stride = 0;
-    std::int32_t OutStride = 0;  // output row stride in bytes; 0: the same as Stride
-    bool ColorImage = false;
-    void SetHostImage(const host::HostImage& image);
 
     ui::GroupBox grpDeconvolutionMethod{this, "grpDeconvolutionMethod", "Deconvolution Type"};
     ui::ComboBox cmbDeconvolutionMethod{&grpDeconvolutionMethod, "cmbDeconvolutionMethod"};
@@ -70,15 +59,16 @@ class TfrmSDDeconvolution : public ui::Form {
     ui::CheckBox chkSuppressHalos{&grpDeconvolutionSettings, "chkSuppressHalos",
                                   "Suppress halos"};
 
+    ui::TTrackEditPair FPSFCurveWidthPair;
+    ui::TTrackEditPair FIterationsPair;
+    ui::TTrackEditPair FStrengthPair;
+
     ui::Button btnPreview{this, "btnPreview", "Preview"};
     ui::Button btnOK{this, "btnOK", "OK"};
     ui::Button btnCancel{this, "btnCancel", "Cancel"};
 
-    std::unique_ptr<ui::TfrmPreview> FPreview;
-    std::unique_ptr<ui::TfrmStatus> FStatus;
-    // The worker of the current run, or none. Declared after the windows it reports to, so
-    // it ends before they are freed.
-    std::unique_ptr<TSDDeconvolutionThread> FDeconvolutionThread;
+    // The worker of the current run, or none.
+    std::unique_ptr<TSDDeconvolutionThread>& FDeconvolutionThread = FJob;
     ui::Rect FImageSection;  // the preview section of the last preview run
     std::int32_t FIterationCount = 0;
 
@@ -86,29 +76,19 @@ class TfrmSDDeconvolution : public ui::Form {
     void LayoutControls();
     void InstallHandlers();
     void FormShow();
-    void FormCloseQuery();
 
     void UpdateKernelPreview();
     void UpdateMethodControls();
-    void EnableControls(bool enable);
+    void EnableControls(bool enable) override;
+    std::string JobFailureMessage(const std::string& reason) const override;
     void LoadSettings();
     void SaveSettings();
+    std::array<ui::SettingControl, 8> SettingControls();
 
     void StartRun(bool preview);
     void IterationDone();
     void PreviewDone();
     void FullRunDone();
-    void RunFailed();
-    // Shows the idle state again: status window hidden, controls enabled.
-    void BackToIdle();
-
-    host::HostImage HostImage() const;
-
-    // Size of the whole image: the full run and the output rectangle.
-    std::int32_t image_width_ = 0;
-    std::int32_t image_height_ = 0;
-    // Set once closing has begun: the worker's late reports are no longer handled.
-    bool closing_ = false;
 };
 
 }  // namespace corvex::halden

@@ -2,22 +2,17 @@
 
 namespace corvex::halden {
 
-TSDDeconvolutionThread::TSDDeconvolutionThread()
-    : TWorkerThread(kThreadName, ResetOrder::kAfterTask) {}
+TSDDeconvolutionThread::TSDDeconvolutionThread() : TJobThread(kThreadName) {}
 
 // The task reads this object's fields, so the thread must end before they go.
 TSDDeconvolutionThread::~TSDDeconvolutionThread() { EndAndWait(); }
 
-void TSDDeconvolutionThread::DoTask() {
-    SDRunResult result = SDRunResult::kFailed;
-    try {
-        result = FPreview ? RunSimpleDeconvolutionPreview(FImage, FImageSection, FSettings,
-                                                          Sink(), &FPreviewBitmap)
-                          : RunSimpleDeconvolution(FImage, FSettings, Sink());
-    } catch (...) {
-        result = SDRunResult::kFailed;
+void TSDDeconvolutionThread::RunJob() {
+    if (FPreview) {
+        RunSimpleDeconvolutionPreview(FImage, FImageSection, FSettings, Sink(), &FPreviewBitmap);
+    } else {
+        RunSimpleDeconvolution(FImage, FSettings, Sink());
     }
-    if (result == SDRunResult::kFailed && !Sink().Terminated()) Sink().Post(kRunFailed, 0, 0);
 }
 
 }  // namespace corvex::halden

@@ -6,9 +6,8 @@
 //  - preview: the section at the origin of a 500 x 500 plane; the picture is left in
 //    FPreviewBitmap before 0x8024 is posted;
 //  - final: the whole image, written into the host's output buffer before 0x8022 is posted.
-// A run that fails (no memory, unusable host data) posts kRunFailed so the dialog can tell
-// the user and leave its busy state; a run stopped on request posts nothing and writes
-// nothing.
+// A run that fails (no memory, unusable host data) throws, and TJobThread reports it; a run
+// stopped on request posts nothing and writes nothing.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +16,11 @@
 #include "image/bitmap24.h"
 #include "plugins/halden/sd_deconvolution.h"
 #include "plugins/halden/simple_deconvolution_job.h"
-#include "ui/worker_thread.h"
+#include "ui/job_thread.h"
 
 namespace corvex::halden {
 
-// Posted when a run ends without a result and without having been asked to stop.
-inline constexpr std::uint32_t kRunFailed = 0x8025;
-
-class TSDDeconvolutionThread : public ui::TWorkerThread {
+class TSDDeconvolutionThread : public ui::TJobThread {
   public:
     TSDDeconvolutionThread();
     ~TSDDeconvolutionThread() override;
@@ -39,7 +35,7 @@ class TSDDeconvolutionThread : public ui::TWorkerThread {
     image::Bitmap24 FPreviewBitmap;
 
   protected:
-    void DoTask() override;
+    void RunJob() override;
 };
 
 }  // namespace corvex::halden

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
+#include <stdexcept>
 
 #include "image/data_container.h"
 #include "image/data_container_yuv.h"
@@ -9,46 +11,27 @@
 namespace corvex::halden {
 namespace {
 
-// Passes reports on but holds back the completion message until the job has delivered
-// its result, so a listener never sees "done" before the output exists.
-class HoldCompletion final : public JobSink {
-  public:
-    explicit HoldCompletion(JobSink& target) : target_(target) {}
-
-    void Post(std::uint32_t message, std::intptr_t wparam, std::intptr_t lparam) override {
-        if (message == kFullRunDone || message == kPreviewDone) {
-            held_ = message;
-            return;
-        }
-        target_.Post(message, wparam, lparam);
-    }
-    bool Terminated() const override { return target_.Terminated(); }
-
-    void Release() {
-        if (held_ != 0) target_.Post(held_, 0, 0);
-        held_ = 0;
-    }
-
-  private:
-    JobSink& target_;
-    std::uint32_t held_ = 0;
-};
-
 // Rows of host image converted at a time by the whole-image job.
 constexpr std::int32_t kStripRows = 64;
 
 bool KnownDepth(std::int32_t bpp) { return bpp == 8 || bpp == 16 || bpp == 24 || bpp == 48; }
 
-bool Plausible(const host::HostImage& image) {
-    return image.inData != nullptr && image.PS_Width > 0 && image.PS_Height > 0 &&
-           KnownDepth(image.BPP);
+// Refuses host data the conversions cannot read.
+void CheckPlausible(const host::HostImage& image) {
+    if (image.inData == nullptr || image.PS_Width <= 0 || image.PS_Height <= 0 ||
+        !KnownDepth(image.BPP)) {
+        throw std::invalid_argument("simple deconvolution: unusable host image");
+    }
 }
 
 }  // namespace
 
-SDRunResult RunSimpleDeconvolution(const host::HostImage& image,
-                                   const SDDeconvolutionSettings& settings, JobSink& sink) {
-    if (!Plausible(image) || image.outData == nullptr) return SDRunResult::kFailed;
+bool RunSimpleDeconvolution(const host::HostImage& image, const SDDeconvolutionSettings& settings,
+                            JobSink& sink) {
+    CheckPlausible(image);
+    if (image.outData == nullptr) {
+        throw std::invalid_argument("simple deconvolution: no output buffer");
+    }
     const std::int32_t width = image.PS_Width;
     const std::int32_t height = image.PS_Height;
     // The engine sharpens luminance only, so the image passes through a strip of
@@ -57,8 +40,8 @@ SDRunResult RunSimpleDeconvolution(const host::HostImage& image,
     // write the result. That keeps 12 bytes per pixel of records out of memory.
     image::TDataContainer luminance(width, height, false);
     image::TDataContainerYUV strip(width, std::min(kStripRows, height));
-    if (!luminance.IsValid() || !strip.IsValid()) return SDRunResult::kFailed;
-    const std::int32_t out_stride = image.OutStride != 0 ? image.OutStride : image.Stride;
+    if (!luminance.IsValid() || !strip.IsValid()) throw std::bad_alloc();
+    const std::int32_t out_stride = image.OutputStride();
     auto read_strip = [&](std::int32_t top, std::int32_t rows) {
         const auto* in = static_cast<const std::uint8_t*>(image.inData);
         if (settings.LinearColorSpace) {
@@ -79,10 +62,7 @@ SDRunResult RunSimpleDeconvolution(const host::HostImage& image,
         }
     }
 
-    HoldCompletion held(sink);
-    const SDRunResult result =
-        RunSDDeconvolution(luminance.ImageDataPtr(), width, height, settings, held);
-    if (result != SDRunResult::kCompleted) return result;
+    if (!RunSDDeconvolution(luminance.ImageDataPtr(), width, height, settings, sink)) return false;
 
     for (std::int32_t top = 0; top < height; top += kStripRows) {
         const std::int32_t rows = std::min(kStripRows, height - top);
@@ -104,14 +84,16 @@ SDRunResult RunSimpleDeconvolution(const host::HostImage& image,
                                         out_stride);
         }
     }
-    held.Release();
-    return result;
+    // Only now does the output exist.
+    sink.Post(kFullRunDone, 0, 0);
+    return true;
 }
 
-SDRunResult RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSection section,
-                                          const SDDeconvolutionSettings& settings, JobSink& sink,
-                                          image::Bitmap24* bitmap) {
-    if (!Plausible(image) || bitmap == nullptr) return SDRunResult::kFailed;
+bool RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSection section,
+                                   const SDDeconvolutionSettings& settings, JobSink& sink,
+                                   image::Bitmap24* bitmap) {
+    CheckPlausible(image);
+    if (bitmap == nullptr) throw std::invalid_argument("simple deconvolution: no preview bitmap");
     // A section outside the image or larger than the preview plane would read past the
     // host buffer or the container: keep it inside both.
     section.Left = std::clamp(section.Left, 0, image.PS_Width);
@@ -121,7 +103,7 @@ SDRunResult RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSec
     section.Bottom = std::clamp(section.Bottom, section.Top,
                                 std::min(image.PS_Height, section.Top + kPreviewSize));
     image::TDataContainerYUV data(kPreviewSize, kPreviewSize);
-    if (!data.IsValid()) return SDRunResult::kFailed;
+    if (!data.IsValid()) throw std::bad_alloc();
     if (section.Right > section.Left && section.Bottom > section.Top) {
         if (settings.LinearColorSpace) {
             data.CopyAndConvertFromImageLinearColorSpace(
@@ -133,13 +115,8 @@ SDRunResult RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSec
                                          image.BPP, image.Stride);
         }
     }
-    HoldCompletion held(sink);
-    image::Bitmap24 picture;
-    const SDRunResult result = RunSDDeconvolution(data, settings, true, held, &picture);
-    if (result != SDRunResult::kCompleted) return result;
-    *bitmap = std::move(picture);
-    held.Release();
-    return result;
+    // The engine draws into *bitmap only when it completes, then posts 0x8024.
+    return RunSDDeconvolution(data, settings, true, sink, bitmap);
 }
 
 }  // namespace corvex::halden

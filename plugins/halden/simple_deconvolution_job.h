@@ -8,34 +8,32 @@
 #include "host/host_image.h"
 #include "image/bitmap24.h"
 #include "image/job_sink.h"
+#include "image/rect.h"
 #include "plugins/halden/sd_deconvolution.h"
 
 namespace corvex::halden {
 
-// Side of the square preview plane: a preview always processes 500 x 500 samples, the
-// section at its origin and black beyond the section.
-inline constexpr std::int32_t kPreviewSize = 500;
+// A preview always processes kPreviewSize x kPreviewSize samples, the section at its
+// origin and black beyond the section.
+using image::kPreviewSize;
 
 // A rectangle of the host image; Right and Bottom are exclusive.
-struct ImageSection {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Right = 0;
-    std::int32_t Bottom = 0;
-};
+using ImageSection = image::Rect;
 
 // Reads the host input (linear light when settings.LinearColorSpace), runs the engine on the
 // whole image and, when it completes, writes the result into the host output buffer with the
 // output row stride (through linear light likewise). The completion message 0x8022 reaches
 // `sink` only after the output is written. A cancelled or failed run leaves the output buffer
-// untouched.
-SDRunResult RunSimpleDeconvolution(const host::HostImage& image,
-                                   const SDDeconvolutionSettings& settings, JobSink& sink);
+// untouched. Returns true when it completed, false when it was asked to stop; a failure
+// throws (std::bad_alloc for memory, std::invalid_argument for unusable host data).
+bool RunSimpleDeconvolution(const host::HostImage& image, const SDDeconvolutionSettings& settings,
+                            JobSink& sink);
 
 // Runs the engine on `section` of the host input (clipped to the image and to 500 x 500) and
 // leaves a 500 x 500 picture in `*bitmap` before 0x8024 reaches `sink`.
-SDRunResult RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSection section,
-                                          const SDDeconvolutionSettings& settings, JobSink& sink,
-                                          image::Bitmap24* bitmap);
+// Returns and throws as RunSimpleDeconvolution does.
+bool RunSimpleDeconvolutionPreview(const host::HostImage& image, ImageSection section,
+                                   const SDDeconvolutionSettings& settings, JobSink& sink,
+                                   image::Bitmap24* bitmap);
 
 }  // namespace corvex::halden

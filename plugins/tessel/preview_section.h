@@ -8,10 +8,11 @@
 #include <cstdint>
 
 #include "image/data_container_rgb.h"
+#include "image/rect.h"
 
 namespace corvex::tessel {
 
-inline constexpr std::int32_t kPreviewSize = 500;
+using image::kPreviewSize;
 
 // Width or height of the preview section of an image side `image_size` pixels long.
 inline std::int32_t PreviewSectionSize(std::int32_t image_size) {

@@ -30,9 +30,8 @@ bool RunMultiscaleSharpen(const host::HostImage& image, const TTSLSettings& sett
     TesselEngine engine;
     if (!engine.CalculateWavelets(*data, settings.Filter, sink)) return false;
     if (!engine.DoProcessing(*data, settings, false, sink, nullptr)) return false;
-    const std::int32_t stride = image.OutStride != 0 ? image.OutStride : image.Stride;
     data->CopyAndConvertToImage(image.outData, 0, 0, data->Width() - 1, data->Height() - 1,
-                                image.PS_Width, image.PS_Height, image.BPP, stride);
+                                image.PS_Width, image.PS_Height, image.BPP, image.OutputStride());
     return true;
 }
 

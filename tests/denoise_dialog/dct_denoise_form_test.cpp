@@ -311,6 +311,47 @@ TEST_F(DenoiseDialogTest, ClosingDuringAJobStopsItAndWritesNothing) {
     }
 }
 
+// Both track bar / edit pairs after loading a stored position, the design position among
+// them (the bar then raises no change event): the edit shows the bar's value and the job
+// gets exactly that value.
+TEST_F(DenoiseDialogTest, LoadedPositionsReachTheEditsAndTheJob) {
+    struct Case {
+        const char* key;
+        const char* track;
+        const char* edit;
+        int stored;
+        int position;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kLumSigmaKey, "trkLumaSigma", "edtSigma", 40, 40, "40"},  // design position
+        {kLumSigmaKey, "trkLumaSigma", "edtSigma", 0, 0, "0"},
+        {kLumSigmaKey, "trkLumaSigma", "edtSigma", 170, 100, "100"},
+        {kChrSigmaKey, "trkChromaSigma", "edtChromaSigma", 40, 40, "40"},  // design position
+        {kChrSigmaKey, "trkChromaSigma", "edtChromaSigma", 7, 7, "7"},
+        {kChrSigmaKey, "trkChromaSigma", "edtChromaSigma", -3, 0, "0"},
+    };
+    HostBuffers host(24, 20, true, 8, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << "=" << c.stored);
+        std::filesystem::remove_all(config_ / "Corvex");
+        ui::SettingsSection(kSettingsSection).WriteInteger(c.key, c.stored);
+        TfrmDCTDenoise dialog(host.image);
+        driver.RunModal(dialog, [&] {
+            EXPECT_EQ(driver.Position(c.track), c.position);
+            EXPECT_EQ(driver.Caption(c.edit), c.shown);
+            driver.Click("btnPreview");
+            ASSERT_NE(dialog.FDenoiseThread, nullptr);
+            const float used = c.key == std::string(kLumSigmaKey)
+                                   ? dialog.FDenoiseThread->FSigma
+                                   : dialog.FDenoiseThread->FChromaSigma;
+            EXPECT_EQ(used, float(c.position / 255.0));
+            ASSERT_TRUE(driver.PumpUntil([&] { return dialog.FDenoiseThread == nullptr; }));
+            driver.Click("btnCancel");
+        });
+    }
+}
+
 // A text that is not a number shows the conversion error when a job is asked for, starts
 // nothing, and leaves the dialog idle so that the user can correct it.
 TEST_F(DenoiseDialogTest, NonNumericEditShowsTheErrorAndStaysIdle) {

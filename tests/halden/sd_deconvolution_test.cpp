@@ -92,7 +92,7 @@ SDDeconvolutionSettings Settings(T method, int iterations, float strength = 2.0f
 }
 
 struct FullRun {
-    SDRunResult result;
+    bool completed = false;
     lit::Plane luminance;
     RecordingSink sink;
 };
@@ -100,8 +100,8 @@ struct FullRun {
 FullRun RunFull(const lit::Yuv& img, const SDDeconvolutionSettings& settings, int stop_after = -1) {
     image::TDataContainerYUV data(img.y.width, img.y.height);
     Fill(data, img);
-    FullRun run{SDRunResult::kFailed, {}, RecordingSink(stop_after)};
-    run.result = RunSDDeconvolution(data, settings, false, run.sink, nullptr);
+    FullRun run{false, {}, RecordingSink(stop_after)};
+    run.completed = RunSDDeconvolution(data, settings, false, run.sink, nullptr);
     run.luminance = Luminance(data);
     return run;
 }
@@ -147,7 +147,7 @@ TEST(SDDeconvolutionTest, MatchesTheLiteralMethods) {
             for (float& v : expected.v) v = std::max(v, 0.0f);
         }
         const FullRun run = RunFull(img, s);
-        ASSERT_EQ(run.result, SDRunResult::kCompleted);
+        ASSERT_TRUE(run.completed);
         EXPECT_LE(MaxDiff(run.luminance, expected), c.tolerance)
             << "method " << int(c.method) << " psf " << int(c.psf);
         EXPECT_EQ(run.sink.iterations, expected_reports);
@@ -161,7 +161,7 @@ TEST(SDDeconvolutionTest, ZeroIterations) {
     const lit::Yuv img = TestImage(31, 17, 3);
     for (T method : kMethods) {
         const FullRun run = RunFull(img, Settings(method, 0, 1.7f));
-        ASSERT_EQ(run.result, SDRunResult::kCompleted);
+        ASSERT_TRUE(run.completed);
         if (method == T::Maximum_Entropy) {
             EXPECT_EQ(MaxDiff(run.luminance, lit::Plane(31, 17)), 0.0f);
         } else if (method == T::Jansen_Van_Cittert) {
@@ -242,7 +242,7 @@ TEST(SDDeconvolutionTest, MaximumEntropyRaisesBlackPixelsAndKeepsColour) {
     Fill(data, img);
     RecordingSink sink;
     image::Bitmap24 picture;
-    ASSERT_EQ(RunSDDeconvolution(data, s, true, sink, &picture), SDRunResult::kCompleted);
+    ASSERT_TRUE(RunSDDeconvolution(data, s, true, sink, &picture));
     EXPECT_EQ(sink.messages.back(), kPreviewDone);
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 30; ++x) {
@@ -275,14 +275,14 @@ TEST(SDDeconvolutionTest, AggressiveLucyRichardsonStaysFinite) {
             Fill(data, img);
             RecordingSink sink;
             image::Bitmap24 picture;
-            ASSERT_EQ(RunSDDeconvolution(data, s, true, sink, &picture), SDRunResult::kCompleted);
+            ASSERT_TRUE(RunSDDeconvolution(data, s, true, sink, &picture));
             const lit::Plane rewritten = Luminance(data);
             const auto [low, high] = std::minmax_element(rewritten.v.begin(), rewritten.v.end());
             EXPECT_GE(*low, 0.0f) << iterations << (halos ? " halos" : "");
             EXPECT_LE(*high, 1.0f) << iterations << (halos ? " halos" : "");
 
             const FullRun full = RunFull(img, s);
-            ASSERT_EQ(full.result, SDRunResult::kCompleted);
+            ASSERT_TRUE(full.completed);
             for (const float v : full.luminance.v) {
                 ASSERT_TRUE(std::isfinite(v)) << iterations << (halos ? " halos" : "");
             }
@@ -308,7 +308,7 @@ TEST(SDDeconvolutionTest, CancelEndsWithinOneIterationAndWritesNothing) {
             }
             image::Bitmap24 picture;
             const bool preview = stop_after == 1;
-            EXPECT_EQ(RunSDDeconvolution(data, s, preview, sink, &picture), SDRunResult::kCancelled)
+            EXPECT_FALSE(RunSDDeconvolution(data, s, preview, sink, &picture))
                 << int(method);
             EXPECT_EQ(sink.iterations, stop_after) << int(method);
             EXPECT_EQ(sink.Count(kFullRunDone) + sink.Count(kPreviewDone), 0);
@@ -328,7 +328,7 @@ TEST(SDDeconvolutionTest, DegenerateInputsReturnTheInput) {
             s.PSFType = psf;
             s.PSFCurveWidth = psf == math::TPSFType::PSF_GAUSSIAN ? 0.0f : 2.0f;
             const FullRun run = RunFull(img, s);
-            EXPECT_EQ(run.result, SDRunResult::kCompleted);
+            EXPECT_TRUE(run.completed);
             EXPECT_EQ(MaxDiff(run.luminance, img.y), 0.0f) << int(method);
             EXPECT_EQ(run.sink.messages.back(), kFullRunDone);
         }
@@ -336,7 +336,7 @@ TEST(SDDeconvolutionTest, DegenerateInputsReturnTheInput) {
     lit::Yuv black = img;
     std::fill(black.y.v.begin(), black.y.v.end(), 0.0f);
     const FullRun run = RunFull(black, Settings(T::Jansen_Van_Cittert, 5));
-    EXPECT_EQ(run.result, SDRunResult::kCompleted);
+    EXPECT_TRUE(run.completed);
     EXPECT_EQ(MaxDiff(run.luminance, black.y), 0.0f);
 }
 
@@ -350,7 +350,7 @@ TEST(SDDeconvolutionTest, TinyImages) {
             lit::Plane expected = lit::Run(copy, s, &reports);
             for (float& v : expected.v) v = method == T::Maximum_Entropy ? std::max(v, 0.0f) : v;
             const FullRun run = RunFull(img, s);
-            ASSERT_EQ(run.result, SDRunResult::kCompleted);
+            ASSERT_TRUE(run.completed);
             EXPECT_LE(MaxDiff(run.luminance, expected), 2e-5f)
                 << w << "x" << h << " " << int(method);
         }
@@ -360,8 +360,7 @@ TEST(SDDeconvolutionTest, TinyImages) {
 TEST(SDDeconvolutionTest, FailsWithoutPostingOnUnusableArguments) {
     image::TDataContainerYUV data(10, 10);
     RecordingSink sink;
-    EXPECT_EQ(RunSDDeconvolution(data, Settings(T::Van_Cittert, 2), true, sink, nullptr),
-              SDRunResult::kFailed);
+    EXPECT_ANY_THROW(RunSDDeconvolution(data, Settings(T::Van_Cittert, 2), true, sink, nullptr));
     EXPECT_TRUE(sink.messages.empty());
 }
 

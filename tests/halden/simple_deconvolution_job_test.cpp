@@ -86,7 +86,7 @@ TEST(SimpleDeconvolutionJobTest, WholeImageMatchesTheStepsByHand) {
         settings.SuppressHalos = c.method == TSDDeconvolutionType::Landweber;
         HostRgb host;
         CountingSink sink;
-        ASSERT_EQ(RunSimpleDeconvolution(host.Image(), settings, sink), SDRunResult::kCompleted);
+        ASSERT_TRUE(RunSimpleDeconvolution(host.Image(), settings, sink));
         EXPECT_EQ(sink.messages.back(), kFullRunDone);
         EXPECT_EQ(sink.iterations,
                   4 + (c.method == TSDDeconvolutionType::Jansen_Van_Cittert ? 1 : 0));
@@ -102,8 +102,7 @@ TEST(SimpleDeconvolutionJobTest, WholeImageMatchesTheStepsByHand) {
                                          HostRgb::kStride);
         }
         NullJobSink quiet;
-        ASSERT_EQ(RunSDDeconvolution(data, settings, false, quiet, nullptr),
-                  SDRunResult::kCompleted);
+        ASSERT_TRUE(RunSDDeconvolution(data, settings, false, quiet, nullptr));
         if (linear) {
             data.CopyAndConvertToImageLinearColorSpace(expected.data(), 0, 0, r, b, r + 1, b + 1,
                                                        24, HostRgb::kOutStride);
@@ -120,15 +119,14 @@ TEST(SimpleDeconvolutionJobTest, WholeImageMatchesTheStepsByHand) {
 TEST(SimpleDeconvolutionJobTest, CancelledOrFailedRunLeavesTheOutputAlone) {
     HostRgb host;
     CountingSink cancel(2);
-    EXPECT_EQ(RunSimpleDeconvolution(host.Image(), Settings(false), cancel),
-              SDRunResult::kCancelled);
+    EXPECT_FALSE(RunSimpleDeconvolution(host.Image(), Settings(false), cancel));
     EXPECT_EQ(cancel.iterations, 2);
     for (std::uint8_t byte : host.out) ASSERT_EQ(byte, 0xAB);
 
     host::HostImage odd = host.Image();
     odd.BPP = 32;
     CountingSink failing;
-    EXPECT_EQ(RunSimpleDeconvolution(odd, Settings(false), failing), SDRunResult::kFailed);
+    EXPECT_ANY_THROW(RunSimpleDeconvolution(odd, Settings(false), failing));
     EXPECT_TRUE(failing.messages.empty());
     for (std::uint8_t byte : host.out) ASSERT_EQ(byte, 0xAB);
 }
@@ -143,9 +141,8 @@ TEST(SimpleDeconvolutionJobTest, PreviewIsAlways500By500) {
          {ImageSection{0, 0, 37, 23}, ImageSection{5, 4, 20, 15}, ImageSection{30, 20, 900, 900}}) {
         CountingSink sink;
         image::Bitmap24 bitmap;
-        ASSERT_EQ(
-            RunSimpleDeconvolutionPreview(host.Image(), section, Settings(false), sink, &bitmap),
-            SDRunResult::kCompleted);
+        ASSERT_TRUE(
+            RunSimpleDeconvolutionPreview(host.Image(), section, Settings(false), sink, &bitmap));
         EXPECT_EQ(sink.messages.back(), kPreviewDone);
         ASSERT_EQ(bitmap.Width(), kPreviewSize);
         ASSERT_EQ(bitmap.Height(), kPreviewSize);
@@ -174,7 +171,7 @@ TEST(SimpleDeconvolutionJobTest, SixteenBitGreyRoundTripsAFlatImage) {
         SDDeconvolutionSettings s = Settings(true);
         s.DeconvolutionType = method;
         NullJobSink sink;
-        ASSERT_EQ(RunSimpleDeconvolution(image, s, sink), SDRunResult::kCompleted);
+        ASSERT_TRUE(RunSimpleDeconvolution(image, s, sink));
         for (std::uint16_t v : out) ASSERT_NEAR(v, 12345, 1) << int(method);
     }
 }

@@ -175,6 +175,59 @@ TEST_F(SDDeconvolutionFormTest, StoredSettingsAreLoadedAndBadIndexesFallBack) {
     }
 }
 
+// Every track bar / edit pair after loading a stored position, the design position among
+// them (the bar then raises no change event): the edit shows the bar's value and a run gets
+// exactly that value.
+TEST_F(SDDeconvolutionFormTest, LoadedPositionsReachTheEditsAndTheRun) {
+    struct Case {
+        const char* key;
+        const char* track;
+        const char* edit;
+        int stored;
+        int position;
+        const char* shown;
+        std::function<double(const SDDeconvolutionSettings&)> used;
+        double want;
+    };
+    const auto iterations = [](const SDDeconvolutionSettings& s) { return s.Iterations; };
+    const auto width = [](const SDDeconvolutionSettings& s) { return s.PSFCurveWidth; };
+    const auto strength = [](const SDDeconvolutionSettings& s) {
+        return s.DeconvolutionStrength;
+    };
+    const Case cases[] = {
+        {"Iterations", "trkIterations", "edtIterations", 1, 1, "1", iterations, 1},  // design
+        {"Iterations", "trkIterations", "edtIterations", 0, 1, "1", iterations, 1},
+        {"Iterations", "trkIterations", "edtIterations", -7, 1, "1", iterations, 1},
+        {"Iterations", "trkIterations", "edtIterations", 10, 10, "10", iterations, 10},
+        {"Iterations", "trkIterations", "edtIterations", 4000, 1000, "1000", iterations, 1000},
+        {"BlurKernelSize", "trkPSFCurveWidth", "edtPSFCurveWidth", 1340, 1340, "2.19", width,
+         2.19f},  // design
+        {"BlurKernelSize", "trkPSFCurveWidth", "edtPSFCurveWidth", 1301, 1301, "2", width, 2},
+        {"BlurKernelSize", "trkPSFCurveWidth", "edtPSFCurveWidth", 3, 10, "0.1", width, 0.1f},
+        {"Strength", "trkDeconvolutionStrength", "edtDeconvolutionStrength", 200, 200, "2",
+         strength, 2},  // design
+        {"Strength", "trkDeconvolutionStrength", "edtDeconvolutionStrength", 1, 1, "0.01",
+         strength, 0.01f},
+        {"Strength", "trkDeconvolutionStrength", "edtDeconvolutionStrength", 999, 999, "9.99",
+         strength, 9.99f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << "=" << c.stored);
+        fs::remove_all(ui::SettingsFolder());
+        ui::SettingsSection(kSettingsSection).WriteInteger(c.key, c.stored);
+        HostBuffer buffer(20, 20, false, false);
+        Run(buffer, [&](TfrmSDDeconvolution& d) {
+            EXPECT_EQ(driver_.Position(c.track), c.position);
+            EXPECT_EQ(driver_.Caption(c.edit), c.shown);
+            ASSERT_TRUE(driver_.Click("btnPreview"));
+            ASSERT_NE(d.FDeconvolutionThread, nullptr);
+            EXPECT_EQ(c.used(d.FDeconvolutionThread->FSettings), c.want);
+            ASSERT_TRUE(WaitIdle());
+            driver_.Click("btnCancel");
+        });
+    }
+}
+
 TEST_F(SDDeconvolutionFormTest, KernelSizeEditAndTrackBarFollowEachOther) {
     struct Case {
         const char* typed;
@@ -352,7 +405,7 @@ TEST_F(SDDeconvolutionFormTest, OkWritesTheJobsResultAndSavesTheSettings) {
         host::HostImage image = buffer.image;
         image.outData = expected.data();
         NullJobSink sink;
-        ASSERT_EQ(RunSimpleDeconvolution(image, settings, sink), SDRunResult::kCompleted);
+        ASSERT_TRUE(RunSimpleDeconvolution(image, settings, sink));
         EXPECT_TRUE(buffer.out == expected);
         EXPECT_NE(buffer.out, std::vector<std::uint8_t>(buffer.out.size(), 0xCD));
 

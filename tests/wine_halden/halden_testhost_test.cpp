@@ -199,7 +199,7 @@ TEST_F(HaldenTesthostTest, PreviewThenOkMatchesTheCommandLineTool) {
 
             const fs::path out_pnm = WineSession::WorkDir() / "tool-result.pnm";
             fs::remove(out_pnm);
-            const std::string command = std::string("'") + CORVEX_CLI +
+            const std::string command = std::string("'") + CORVEX_TOOL +
                                         "' simple-deconvolution --quiet --method " +
                                         kMethods[method] + " --iterations 4 '" +
                                         in_pnm.string() + "' '" + out_pnm.string() + "'";

@@ -1,0 +1,53 @@
+// Every plug-in's settings table is whole: its dialog's defaults lie inside their ranges,
+// each list has a word per item, and the tool offers exactly the table's options.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/filter_registry.h"
+#include "plugins/Denoise/denoise_settings.h"
+#include "plugins/halden/sd_settings.h"
+#include "plugins/tessel/tessel_settings.h"
+
+namespace corvex::cli {
+namespace {
+
+TEST(SettingsTablesTest, DefaultsInsideRangesAndTheToolOffersEveryOption) {
+    struct Case {
+        const char* filter;
+        const ui::SettingsTable* table;
+    };
+    const Case cases[] = {{"denoise", &denoise::kDenoiseSettings},
+                          {"simple-deconvolution", &halden::kSDDeconvolutionSettings},
+                          {"multiscale-sharpen", &tessel::kTesselSettings}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        const FilterDefinition* filter = FindFilter(c.filter);
+        ASSERT_NE(filter, nullptr);
+        ASSERT_EQ(filter->options.size(), c.table->size());
+        for (std::size_t i = 0; i < c.table->size(); ++i) {
+            const ui::SettingSpec& spec = (*c.table)[i];
+            SCOPED_TRACE(std::string(spec.key));
+            EXPECT_EQ(filter->options[i].name, spec.option);
+            switch (spec.kind) {
+                case ui::SettingKind::kPosition:
+                    EXPECT_GE(spec.stored_default, spec.position_min);
+                    EXPECT_LE(spec.stored_default, spec.position_max);
+                    EXPECT_GE(spec.value_default, spec.value_min);
+                    EXPECT_LE(spec.value_default, spec.value_max);
+                    break;
+                case ui::SettingKind::kItem:
+                    EXPECT_EQ(spec.items.size(), spec.words.size());
+                    EXPECT_GE(spec.stored_default, 0);
+                    EXPECT_LT(spec.stored_default, int(spec.items.size()));
+                    break;
+                case ui::SettingKind::kSwitch:
+                    EXPECT_TRUE(spec.stored_default == 0 || spec.stored_default == 1);
+                    break;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvex::cli
