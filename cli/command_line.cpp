@@ -304,8 +304,8 @@ int Run(const Invocation& call, std::ostream& err) {
     const std::string& output_path = call.files[1];
     const std::optional<FileFormat> format = FormatFromExtension(output_path);
     if (!format) {
-        throw UsageError(output_path +
-                         ": unknown output format (use .png, .tif, .pgm, .ppm or .pnm)");
+        throw UsageError(output_path + ": unknown output format (use " + WritableExtensions() +
+                         ")");
     }
     if (call.preview_at && !call.filter->preview) {
         throw UsageError("--preview-at: " + std::string(call.filter->name) + " has no preview");
