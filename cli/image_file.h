@@ -153,6 +153,8 @@ void WriteWithVips(int fd, const std::string& path, const FileImage& image, File
 bool VipsAvailable();
 // The first image of a TIFF file through libtiff, for layouts libvips does not decode.
 FileImage ReadTiff(const std::string& path);
+// Bits per sample of a TIFF file's page (from 0); 0 when it cannot be told.
+int TiffBitsPerSample(const std::string& path, int page);
 // Starts libvips once per process (native build only).
 void StartVips();
 // The reason given for a file of no format the tool knows.

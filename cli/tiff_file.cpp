@@ -70,6 +70,15 @@ void StoreBlock(FileImage& image, const std::uint8_t* block, std::int64_t block_
 
 }  // namespace
 
+int TiffBitsPerSample(const std::string& path, int page) {
+    InstallTiffHandlers();
+    TiffPtr tiff(TIFFOpen(path.c_str(), "r"));
+    if (!tiff || !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page))) return 0;
+    std::uint16_t bits = 0;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    return bits;
+}
+
 FileImage ReadTiff(const std::string& path) {
     InstallTiffHandlers();
     last_tiff_error.clear();
@@ -185,6 +194,8 @@ FileImage ReadTiff(const std::string& path) {
 }
 
 #else
+
+int TiffBitsPerSample(const std::string&, int) { return 0; }
 
 FileImage ReadTiff(const std::string& path) {
     throw ImageFileError(path, "this build of corvex has no TIFF support (use PGM/PPM)");

@@ -92,7 +92,7 @@ ImageMetadata MetadataOf(const vips::VImage& image) {
     int orientation = 0;
     if (image.get_typeof(VIPS_META_ORIENTATION) != 0 &&
         vips_image_get_int(image.get_image(), VIPS_META_ORIENTATION, &orientation) == 0 &&
-        orientation >= 1 && orientation <= 8) {
+        orientation >= 2 && orientation <= 8) {  // 1, "as stored", is the same as none
         metadata.orientation = orientation;
     }
     if (gchar** fields = vips_image_get_fields(image.get_image())) {
@@ -152,13 +152,14 @@ void CheckPixelModel(const vips::VImage& image, Loader loader, const std::string
     if (format != VIPS_FORMAT_UCHAR && format != VIPS_FORMAT_USHORT) {
         throw ImageFileError(path, "signed or 32-bit " + name + " samples are not supported");
     }
-    if (loader == Loader::kTiff && image.get_typeof("bits-per-sample") != 0) {
-        int bits = 0;
-        vips_image_get_int(image.get_image(), "bits-per-sample", &bits);
-        if (bits != 8 && bits != 16) {
-            throw ImageFileError(path, std::to_string(bits) +
-                                           "-bit TIFF samples are not supported (8 or 16 only)");
-        }
+}
+
+// libvips widens 1, 2 and 4-bit TIFF samples to 8 bits; like 12-bit ones they are refused.
+void CheckTiffDepth(const std::string& file_path, int page, const std::string& path) {
+    const int bits = TiffBitsPerSample(file_path, page);
+    if (bits != 0 && bits != 8 && bits != 16) {
+        throw ImageFileError(path,
+                             std::to_string(bits) + "-bit TIFF samples are not supported (8 or 16 only)");
     }
 }
 
@@ -294,6 +295,9 @@ FileImage ReadWithVips(const std::string& file_path, const std::string& bytes,
                                        " pages or images (pick one with --page N)");
     }
     CheckPixelModel(image, *loader, path);
+    if (*loader == Loader::kTiff && !file_path.empty()) {
+        CheckTiffDepth(file_path, options.page.value_or(0), path);
+    }
     CheckImageSize(path, image.width(), image.height());
 
     FileImage result;
