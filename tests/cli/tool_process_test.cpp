@@ -166,6 +166,9 @@ TEST_F(ToolProcessTest, InterruptionLeavesNoTemporaryAndTheOldOutput) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // This test process may catch the signals itself (the tool ran in it before).
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
             // Slow writing (zlib level 9 of noise), so the signal lands in the middle of it.
             ::execl(kTool.c_str(), kTool.c_str(), "denoise", "--compression", "9",
                     Path("in.ppm").c_str(), Path("out.png").c_str(),
