@@ -133,8 +133,12 @@ TEST_F(ToolProcessTest, TruncatedFilesAreRefusedBeforeAllocating) {
     }
 }
 
-// True once the process has a handler for the signal (its "SigCgt" mask in /proc).
+// True once the process runs the tool and has a handler for the signal (its "SigCgt"
+// mask in /proc).
 bool CatchesSignal(pid_t pid, int signal_number) {
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    if (ec || program != fs::canonical(kTool)) return false;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("SigCgt:", 0) == 0) {
