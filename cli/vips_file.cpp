@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace corvex::cli::detail {
@@ -211,11 +212,20 @@ vips::VImage Load(Loader loader, const std::string& file_path, const std::string
     return out;
 }
 
-void CopyPixels(const vips::VImage& image, FileImage& result, const std::string& path,
-                const FileProgress& progress) {
+// Deflate and JPEG stay well below this ratio of decoded to stored bytes.
+constexpr std::uint64_t kLargestCompressionRatio = 2048;
+
+void CopyPixels(const vips::VImage& image, std::uint64_t source_bytes, FileImage& result,
+                const std::string& path, const FileProgress& progress) {
     const std::size_t row_bytes = result.RowBytes();
     const std::int32_t strip_rows =
-        static_cast<std::int32_t>(std::clamp<std::size_t>((std::size_t{4} << 20) / row_bytes, 1, 256));
+        static_cast<std::int32_t>(std::clamp<std::size_t>((std::size_t{4} << 20) / row_bytes, 1, 64));
+    // A file holding enough bytes for the image, at any plausible compression ratio, gets
+    // its whole buffer at once; otherwise the buffer grows strip by strip with the data.
+    const std::uint64_t total = std::uint64_t{row_bytes} * result.height;
+    if (source_bytes > 0 && total / kLargestCompressionRatio <= source_bytes) {
+        result.bytes.reserve(total);
+    }
     vips::VRegion region = vips::VRegion::new_from_image(image);
     for (std::int32_t top = 0; top < result.height; top += strip_rows) {
         if (progress && !progress(static_cast<int>(std::int64_t{top} * 100 / result.height))) {
@@ -307,7 +317,10 @@ FileImage ReadWithVips(const std::string& file_path, const std::string& bytes,
     result.bits = image.format() == VIPS_FORMAT_USHORT ? 16 : 8;
     result.metadata = MetadataOf(image);
     try {
-        CopyPixels(image, result, path, options.progress);
+        std::error_code ec;
+        const std::uint64_t source_bytes =
+            file_path.empty() ? bytes.size() : std::filesystem::file_size(file_path, ec);
+        CopyPixels(image, ec ? 0 : source_bytes, result, path, options.progress);
     } catch (const vips::VError&) {
         if (*loader != Loader::kTiff || file_path.empty() || (options.page && *options.page > 0)) {
             ThrowLoadFailure(*loader, file_path, bytes, path);
