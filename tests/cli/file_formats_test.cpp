@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
+#include "cli/command_line.h"
 #include "cli/image_file.h"
 
 namespace corvex::cli {
@@ -296,6 +298,31 @@ TEST_F(FileFormatsTest, TruncatedFilesSaySoPlainly) {
                                              "load"}) {
                 EXPECT_EQ(what.find(library_word), std::string::npos) << what;
             }
+        }
+    }
+}
+
+// A run carries the input's metadata to its output; --strip drops it.
+TEST_F(FileFormatsTest, TheToolKeepsMetadataUnlessStripped) {
+    FileImage photo = SmoothImage(40, 30, 3, 8);
+    photo.metadata.icc_profile = SrgbProfile();
+    photo.metadata.exif = CameraExif();
+    photo.metadata.orientation = 6;
+    photo.metadata.x_resolution = photo.metadata.y_resolution = k300Dpi;
+    WriteImageFile(Path("photo.jpg"), photo);
+    for (bool strip : {false, true}) {
+        std::vector<std::string> args = {"corvex", "denoise", Path("photo.jpg"), Path("out.tif")};
+        if (strip) args.insert(args.begin() + 2, "--strip");
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        std::ostringstream out, err;
+        ASSERT_EQ(RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err), 0)
+            << err.str();
+        const ImageMetadata m = ReadImageFile(Path("out.tif")).metadata;
+        EXPECT_EQ(m.icc_profile == photo.metadata.icc_profile, !strip);
+        EXPECT_EQ(m.orientation, strip ? 0 : 6);
+        if (!strip) {
+            EXPECT_NEAR(m.x_resolution, k300Dpi, 1e-3);
         }
     }
 }
