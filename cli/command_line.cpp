@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "cli/image_file.h"
 #include "image/rect.h"
 #include "cli/progress_bar.h"
+#include "platform/messages.h"
 #include "platform/parallel_for.h"
 #include "ui/section_clamp.h"
 
@@ -23,6 +26,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 using image::kPreviewSize;
 constexpr int kMaxThreads = 1024;
+constexpr const char* kVersion = CORVEX_VERSION;
 
 // A usage error: what() is the one-line message without the "corvex: " prefix.
 class UsageError : public std::runtime_error {
@@ -36,14 +40,25 @@ std::string FormatNumber(double value) {
     return text.str();
 }
 
-std::optional<double> ParseNumber(std::string_view text) {
+// A decimal number; infinities and numbers too large for a double come back as infinity
+// (out of range, not "not a number"); nullopt for anything else, NaN included.
+std::optional<double> ParseAnyNumber(std::string_view text) {
     double value = 0.0;
     const char* end = text.data() + text.size();
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value)) {
-        return std::nullopt;
+    if (text.empty() || ptr != end || std::isnan(value)) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone: strtod tells overflow (infinity) from underflow.
+        return std::strtod(std::string(text).c_str(), nullptr);
     }
+    if (ec != std::errc()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+    const std::optional<double> value = ParseAnyNumber(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 
@@ -58,9 +73,10 @@ double ParseOptionValue(const OptionSpec& option, std::string_view text) {
             list += (list.empty() ? "" : ", ") + std::string(choice);
         throw UsageError(where + "'" + std::string(text) + "' is not one of " + list);
     }
-    const std::optional<double> value = ParseNumber(text);
+    const std::optional<double> value = ParseAnyNumber(text);
     if (!value) throw UsageError(where + "'" + std::string(text) + "' is not a number");
-    if (option.kind == OptionKind::kInteger && *value != std::floor(*value)) {
+    if (option.kind == OptionKind::kInteger && std::isfinite(*value) &&
+        *value != std::floor(*value)) {
         throw UsageError(where + "'" + std::string(text) + "' is not a whole number");
     }
     if (*value < option.min || *value > option.max) {
@@ -78,7 +94,20 @@ struct Invocation {
     int threads = 0;  // 0: leave the pool as it is
     bool quiet = false;
     bool help = false;
+    ReadOptions read;    // --page
+    WriteOptions write;  // --format, --quality, --compression, --strip
 };
+
+// A whole number from `low` to `high` for a common option.
+int ParseWholeNumber(std::string_view name, std::string_view text, int low, int high) {
+    const auto n = ParseNumber(text);
+    if (!n || *n != std::floor(*n) || *n < low || *n > high) {
+        throw UsageError("--" + std::string(name) + ": '" + std::string(text) +
+                         "' is not a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high));
+    }
+    return static_cast<int>(*n);
+}
 
 std::pair<std::int32_t, std::int32_t> ParsePreviewCorner(std::string_view text) {
     const std::size_t comma = text.find(',');
@@ -102,6 +131,15 @@ Invocation ParseFilterArguments(const FilterDefinition& filter, int argc, const 
     bool options_ended = false;
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (!options_ended && arg == "-h") {
+            call.help = true;
+            continue;
+        }
+        if (!options_ended && arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+            throw UsageError("unknown option " + std::string(arg) + " for " +
+                             std::string(filter.name) + " (see corvex " +
+                             std::string(filter.name) + " --help)");
+        }
         if (options_ended || arg.size() < 2 || arg.substr(0, 2) != "--") {
             call.files.emplace_back(arg);
             continue;
@@ -142,6 +180,22 @@ Invocation ParseFilterArguments(const FilterDefinition& filter, int argc, const 
             call.threads = static_cast<int>(*n);
         } else if (name == "preview-at") {
             call.preview_at = ParsePreviewCorner(take_value());
+        } else if (name == "page") {
+            call.read.page = ParseWholeNumber(name, take_value(), 1, kMaxSide) - 1;
+        } else if (name == "format") {
+            const std::string_view text = take_value();
+            call.write.format = FormatFromName(std::string(text));
+            if (!call.write.format) {
+                throw UsageError("--format: '" + std::string(text) + "' is not one of " +
+                                 WritableExtensions());
+            }
+        } else if (name == "quality") {
+            call.write.quality = ParseWholeNumber(name, take_value(), 1, 100);
+        } else if (name == "compression") {
+            call.write.compression = ParseWholeNumber(name, take_value(), 0, 9);
+        } else if (name == "strip") {
+            no_value();
+            call.write.strip = true;
         } else {
             const OptionSpec* match = nullptr;
             bool negated = false;
@@ -214,28 +268,52 @@ void PrintOptionLine(std::ostream& out, const std::string& left, const std::stri
 
 void PrintCommonOptions(std::ostream& out) {
     out << "\nOptions of every filter:\n";
+    PrintOptionLine(out, "--format NAME",
+                    "the output's format, instead of its extension: " + WritableExtensions() +
+                        " without the dot (needed to write - , the standard output)");
+    PrintOptionLine(out, "--quality Q",
+                    "JPEG, WebP, HEIF, AVIF and JPEG XL quality, 1 to 100 (default 90)");
+    PrintOptionLine(out, "--compression N",
+                    "PNG zlib level, 0 to 9 (default 1, fast); TIFF deflate level, 1 to 9 "
+                    "(default 0, uncompressed)");
+    PrintOptionLine(out, "--strip",
+                    "write no metadata (by default the ICC profile, resolution, EXIF with its "
+                    "orientation, XMP, IPTC and PNG text are copied from the input)");
+    PrintOptionLine(out, "--page N",
+                    "the page or image of a multi-page input to read, from 1 (such an input "
+                    "is refused without it)");
     PrintOptionLine(out, "--preview-at LEFT,TOP",
                     "write the 500 by 500 preview the dialog shows for the section at that "
                     "corner, as an 8-bit RGB image, instead of the whole image");
     PrintOptionLine(out, "--threads N", "threads to use (default: one per processor)");
-    PrintOptionLine(out, "--quiet", "no progress bar");
-    PrintOptionLine(out, "--help", "the filter's options");
+    PrintOptionLine(out, "--quiet", "no progress bar (there is none when stderr is not a terminal)");
+    PrintOptionLine(out, "--help, -h", "the filter's options");
 }
 
 void PrintGeneralHelp(std::ostream& out) {
     out << "Usage: corvex FILTER [OPTIONS] INPUT OUTPUT\n"
            "       corvex FILTER --help\n"
-           "       corvex --help\n"
+           "       corvex --help | --list-filters | --version\n"
            "\n"
-           "Runs a Corvex filter on an image file with the settings of its dialog.\n"
-           "Files are PNG, TIFF or PGM/PPM, 8 or 16 bits per sample, grey or RGB (no alpha).\n"
-           "The output's format follows its extension (.png .tif .tiff .pgm .ppm .pnm); its\n"
-           "depth is the input's. The output is replaced only when the run succeeds.\n"
-           "\nFilters:\n";
+           "Runs a Corvex filter on an image file with the settings of its dialog.\n";
+    if (detail::VipsAvailable()) {
+        out << "Files are PNG, JPEG, TIFF, WebP, HEIF/AVIF, JPEG XL or PGM/PPM, 8 or 16 bits\n"
+               "per sample, grey or RGB (no alpha); metadata is kept (see --strip).\n";
+    } else {
+        out << "Files are binary PGM/PPM, 8 or 16 bits per sample, grey or RGB.\n";
+    }
+    out << "The output's format follows its extension (" + WritableExtensions() +
+               ")\nor --format; its depth is the input's. INPUT or OUTPUT - is the standard\n"
+               "input or output. The output is replaced only when the run succeeds.\n"
+               "\nFilters:\n";
     for (const FilterDefinition* filter : RegisteredFilters()) {
         PrintOptionLine(out, std::string(filter->name), std::string(filter->summary));
     }
     PrintCommonOptions(out);
+    out << "\nOther commands:\n";
+    PrintOptionLine(out, "--list-filters", "the filters' names, one a line");
+    PrintOptionLine(out, "--version", "the version of corvex");
+    PrintOptionLine(out, "--help, -h", "this text");
 }
 
 void PrintFilterHelp(std::ostream& out, const FilterDefinition& filter) {
@@ -291,55 +369,94 @@ FileImage FileImageFromBitmap(const image::Bitmap24& bitmap) {
     return image;
 }
 
-void CheckOutputCanHold(const std::string& path, FileFormat format, int channels) {
+void CheckOutputCanHold(const std::string& path, FileFormat format, int channels,
+                        bool preview) {
+    const std::string what = preview ? "the preview is 8-bit RGB" : "the image is RGB";
     if (format == FileFormat::kPgm && channels != 1) {
-        throw UsageError(path + ": a PGM file holds grey images only (use .ppm or .pnm)");
+        throw UsageError(path + ": a PGM file holds grey images only, and " + what +
+                         " (use .ppm or .pnm)");
     }
     if (format == FileFormat::kPpm && channels != 3) {
         throw UsageError(path + ": a PPM file holds RGB images only (use .pgm or .pnm)");
     }
 }
 
+// The output's format, checked before anything is read.
+FileFormat OutputFormat(const Invocation& call) {
+    const std::string& output_path = call.files[1];
+    std::error_code ec;
+    if (output_path != kStandardStream && std::filesystem::is_directory(output_path, ec)) {
+        throw UsageError(output_path + ": is a folder (give the output file's name)");
+    }
+    const std::optional<FileFormat> format =
+        call.write.format ? call.write.format : FormatFromExtension(output_path);
+    if (!format) {
+        if (output_path == kStandardStream) {
+            throw UsageError("--format is needed to write to the standard output (-)");
+        }
+        throw UsageError(output_path + ": unknown output format (use " + WritableExtensions() +
+                         ", or --format)");
+    }
+    if (call.write.quality && !FormatTakesQuality(*format)) {
+        throw UsageError("--quality: only JPEG, WebP, HEIF, AVIF and JPEG XL files have a quality");
+    }
+    if (call.write.compression && *format != FileFormat::kPng && *format != FileFormat::kTiff) {
+        throw UsageError("--compression: only PNG and TIFF files have a compression level");
+    }
+    if (*format == FileFormat::kPgm && call.preview_at) {
+        CheckOutputCanHold(output_path, *format, 3, true);
+    }
+    return *format;
+}
+
 int Run(const Invocation& call, std::ostream& err) {
     const std::string& input_path = call.files[0];
     const std::string& output_path = call.files[1];
-    const std::optional<FileFormat> format = FormatFromExtension(output_path);
-    if (!format) {
-        throw UsageError(output_path +
-                         ": unknown output format (use .png, .tif, .pgm, .ppm or .pnm)");
-    }
+    const FileFormat format = OutputFormat(call);
     if (call.preview_at && !call.filter->preview) {
         throw UsageError("--preview-at: " + std::string(call.filter->name) + " has no preview");
     }
     if (call.threads > 0) SetParallelThreadCount(call.threads);
 
+    // The containers' own message boxes belong to the plug-ins: here each failure is
+    // reported once, below, in the tool's words.
+    platform::SetErrorMessagesShown(false);
+    CatchInterrupts();
+    ProgressBar progress(err, !call.quiet && StderrIsTerminal(), "reading", TerminalColumns());
+    auto file_progress = [&progress](int percent) {
+        progress.Report(percent);
+        return !Interrupted();
+    };
+
     std::optional<HostBuffers> buffers;
-    FileImage output;
+    ImageMetadata metadata;
     try {
-        const FileImage input = ReadImageFile(input_path);
-        CheckOutputCanHold(output_path, *format, call.preview_at ? 3 : input.channels);
+        ReadOptions read = call.read;
+        read.progress = file_progress;
+        FileImage input = ReadImageFile(input_path, read);
+        CheckOutputCanHold(output_path, format, call.preview_at ? 3 : input.channels,
+                           call.preview_at.has_value());
+        metadata = std::move(input.metadata);
         buffers.emplace(input);
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(input_path + ": not enough memory to read the image");
     }
 
-    CatchInterrupts();
+    FileImage output;
     try {
         if (call.preview_at) {
             const host::HostImage& image = buffers->Image();
             const PreviewSection section = PreviewSectionAt(
                 call.preview_at->first, call.preview_at->second, image.PS_Width, image.PS_Height);
-            ProgressBar progress(err, false, std::string(call.filter->name));
-            image::Bitmap24 bitmap = call.filter->preview(image, call.options, section, progress);
-            if (Interrupted()) throw ImageFileError(output_path, "not written (interrupted)");
+            ProgressBar silent(err, false, std::string(call.filter->name));
+            image::Bitmap24 bitmap = call.filter->preview(image, call.options, section, silent);
+            if (Interrupted()) throw InterruptedError(output_path);
             if (bitmap.Empty()) bitmap = EmptyPreview();
             output = FileImageFromBitmap(bitmap);
         } else {
-            ProgressBar progress(err, !call.quiet && StderrIsTerminal(),
-                                 std::string(call.filter->name));
+            progress.SetPhase(std::string(call.filter->name));
             const bool finished = call.filter->run(buffers->Image(), call.options, progress);
-            progress.Finish();
-            if (!finished) throw ImageFileError(output_path, "not written (interrupted)");
+            if (!finished || Interrupted()) throw InterruptedError(output_path);
             output = buffers->OutputImage();
         }
     } catch (const std::bad_alloc&) {
@@ -351,7 +468,14 @@ int Run(const Invocation& call, std::ostream& err) {
         throw std::runtime_error(input_path + ": " + e.what());
     }
     buffers.reset();
-    WriteImageFile(output_path, output);
+    output.metadata = std::move(metadata);
+
+    progress.SetPhase("writing");
+    WriteOptions write = call.write;
+    write.format = format;
+    write.progress = file_progress;
+    WriteImageFile(output_path, output, write);
+    progress.Finish();
     return kExitOk;
 }
 
@@ -381,6 +505,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
             PrintGeneralHelp(out);
             return kExitOk;
         }
+        if (first == "--version") {
+            out << "corvex " << kVersion << "\n";
+            return kExitOk;
+        }
         if (first == "--list-filters") {
             for (const FilterDefinition* filter : RegisteredFilters()) out << filter->name << "\n";
             return kExitOk;
@@ -399,6 +527,9 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     } catch (const UsageError& e) {
         err << "corvex: " << e.what() << "\n";
         return kExitUsage;
+    } catch (const InterruptedError& e) {
+        err << "corvex: " << e.what() << "\n";
+        return Interrupted() ? InterruptedExitCode() : kExitFailure;
     } catch (const std::bad_alloc&) {
         err << "corvex: out of memory\n";
         return kExitFailure;

@@ -1,5 +1,6 @@
 // Binary PGM (P5) and PPM (P6) files, maximum value up to 65535 (two bytes per sample,
 // most significant first, above 255). Other maximum values are scaled to 255 or 65535.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -8,20 +9,24 @@
 namespace corvex::cli::detail {
 namespace {
 
+// Rows read at a time when the file's size is unknown: the image grows strip by strip, so
+// a short stream fails before the whole image is allocated.
+constexpr std::size_t kStripBytes = std::size_t{4} << 20;
+
 // Skips white space and comments, then reads one unsigned decimal number.
-bool ReadHeaderNumber(std::FILE* file, std::int64_t& value) {
-    int c = std::fgetc(file);
+bool ReadHeaderNumber(InputBytes& file, std::int64_t& value) {
+    int c = file.Get();
     for (;;) {
-        while (c != EOF && std::isspace(c)) c = std::fgetc(file);
+        while (c != EOF && std::isspace(c)) c = file.Get();
         if (c != '#') break;
-        while (c != EOF && c != '\n' && c != '\r') c = std::fgetc(file);
+        while (c != EOF && c != '\n' && c != '\r') c = file.Get();
     }
     if (c == EOF || !std::isdigit(c)) return false;
     value = 0;
     while (c != EOF && std::isdigit(c)) {
         value = value * 10 + (c - '0');
         if (value > (std::int64_t{1} << 40)) return false;
-        c = std::fgetc(file);
+        c = file.Get();
     }
     // Exactly one white-space byte ends the number (the last one before the samples).
     return c != EOF && std::isspace(c);
@@ -29,9 +34,35 @@ bool ReadHeaderNumber(std::FILE* file, std::int64_t& value) {
 
 }  // namespace
 
-FileImage ReadPnm(std::FILE* file, const std::string& path) {
+int InputBytes::Get() {
+    if (prefix_used_ < prefix_.size()) {
+        ++consumed_;
+        return static_cast<unsigned char>(prefix_[prefix_used_++]);
+    }
+    const int c = std::fgetc(file_);
+    if (c != EOF) ++consumed_;
+    return c;
+}
+
+std::size_t InputBytes::Read(void* data, std::size_t count) {
+    auto* out = static_cast<char*>(data);
+    const std::size_t from_prefix = std::min(count, prefix_.size() - prefix_used_);
+    std::memcpy(out, prefix_.data() + prefix_used_, from_prefix);
+    prefix_used_ += from_prefix;
+    std::size_t got = from_prefix;
+    if (got < count) got += std::fread(out + got, 1, count - got, file_);
+    consumed_ += got;
+    return got;
+}
+
+std::optional<std::uint64_t> InputBytes::Remaining() const {
+    if (!size_) return std::nullopt;
+    return *size_ > consumed_ ? *size_ - consumed_ : 0;
+}
+
+FileImage ReadPnm(InputBytes& file, const std::string& path, const FileProgress& progress) {
     char magic[2] = {};
-    if (std::fread(magic, 1, 2, file) != 2) throw ImageFileError(path, "the file is truncated");
+    if (file.Read(magic, 2) != 2) throw ImageFileError(path, "the file is truncated");
     if (magic[1] == '1' || magic[1] == '4') {
         throw ImageFileError(path, "black-and-white PBM images are not supported");
     }
@@ -60,14 +91,30 @@ FileImage ReadPnm(std::FILE* file, const std::string& path) {
     image.height = static_cast<std::int32_t>(height);
     image.channels = magic[1] == '5' ? 1 : 3;
     image.bits = maxval > 255 ? 16 : 8;
-    image.Allocate();
-
     const std::size_t row_bytes = image.RowBytes();
+    const std::uint64_t data_bytes = std::uint64_t{row_bytes} * image.height;
+    if (const auto remaining = file.Remaining(); remaining && *remaining < data_bytes) {
+        throw ImageFileError(path, "the file is truncated");
+    }
+    const bool size_known = file.Remaining().has_value();
+    if (size_known) image.Allocate();
+    const std::int32_t strip_rows =
+        static_cast<std::int32_t>(std::max<std::size_t>(1, kStripBytes / row_bytes));
+
     const std::size_t samples_per_row = row_bytes / (image.bits / 8);
     const unsigned full = image.bits == 16 ? 65535u : 255u;
     for (std::int32_t y = 0; y < image.height; ++y) {
+        if (y % strip_rows == 0) {
+            if (!size_known) {
+                const std::int32_t rows = std::min(strip_rows, image.height - y);
+                image.bytes.resize(image.bytes.size() + row_bytes * rows);
+            }
+            if (progress && !progress(static_cast<int>(std::int64_t{y} * 100 / image.height))) {
+                throw InterruptedError(path);
+            }
+        }
         std::uint8_t* row = image.Row(y);
-        if (std::fread(row, 1, row_bytes, file) != row_bytes) {
+        if (file.Read(row, row_bytes) != row_bytes) {
             throw ImageFileError(path, "the file is truncated");
         }
         for (std::size_t i = 0; i < samples_per_row; ++i) {
@@ -88,13 +135,18 @@ FileImage ReadPnm(std::FILE* file, const std::string& path) {
     return image;
 }
 
-void WritePnm(std::FILE* file, const std::string& path, const FileImage& image) {
+void WritePnm(std::FILE* file, const std::string& path, const FileImage& image,
+              const FileProgress& progress) {
     const std::string header = std::string(image.channels == 1 ? "P5" : "P6") + "\n" +
                                std::to_string(image.width) + " " + std::to_string(image.height) +
                                "\n" + (image.bits == 16 ? "65535" : "255") + "\n";
     bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
     std::vector<std::uint8_t> big_endian(image.RowBytes());
     for (std::int32_t y = 0; ok && y < image.height; ++y) {
+        if (progress && y % 256 == 0 &&
+            !progress(static_cast<int>(std::int64_t{y} * 100 / image.height))) {
+            throw InterruptedError(path);
+        }
         const std::uint8_t* row = image.Row(y);
         if (image.bits == 16) {
             for (std::size_t i = 0; i < big_endian.size() / 2; ++i) {

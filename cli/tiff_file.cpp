@@ -1,7 +1,7 @@
-// TIFF files through the system's libtiff: the first image of the file, grey (black or
-// white is zero) or RGB, 8 or 16 bits, unsigned samples, stripped or tiled, interleaved or
-// planar. Extra samples (alpha) and other colour models are refused. Written files are
-// interleaved, deflate-compressed with horizontal prediction.
+// The pixels of TIFF layouts libvips does not decode (tiles with separate planes), read
+// through the system's libtiff: the first image of the file, grey (black or white is zero)
+// or RGB, 8 or 16 bits, unsigned samples, stripped or tiled, interleaved or planar. Extra
+// samples (alpha) and other colour models are refused.
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -69,6 +69,15 @@ void StoreBlock(FileImage& image, const std::uint8_t* block, std::int64_t block_
 }
 
 }  // namespace
+
+int TiffBitsPerSample(const std::string& path, int page) {
+    InstallTiffHandlers();
+    TiffPtr tiff(TIFFOpen(path.c_str(), "r"));
+    if (!tiff || !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page))) return 0;
+    std::uint16_t bits = 0;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    return bits;
+}
 
 FileImage ReadTiff(const std::string& path) {
     InstallTiffHandlers();
@@ -184,43 +193,12 @@ FileImage ReadTiff(const std::string& path) {
     return image;
 }
 
-void WriteTiff(const std::string& temp_path, const std::string& path, const FileImage& image) {
-    InstallTiffHandlers();
-    last_tiff_error.clear();
-    TiffPtr tiff(TIFFOpen(temp_path.c_str(), "w"));
-    if (!tiff) throw ImageFileError(path, TiffReason("cannot create the TIFF file"));
-    TIFF* t = tiff.get();
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(image.channels));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(image.bits));
-    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
-                 image.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-
-    // libtiff's encoder may modify the buffer it is given (prediction), so rows are copied.
-    std::vector<std::uint8_t> line(image.RowBytes());
-    for (std::int32_t y = 0; y < image.height; ++y) {
-        std::memcpy(line.data(), image.Row(y), line.size());
-        if (TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0) < 0) {
-            throw ImageFileError(path, TiffReason("cannot write the TIFF file"));
-        }
-    }
-    if (!TIFFFlush(t)) throw ImageFileError(path, TiffReason("cannot write the TIFF file"));
-}
-
 #else
+
+int TiffBitsPerSample(const std::string&, int) { return 0; }
 
 FileImage ReadTiff(const std::string& path) {
     throw ImageFileError(path, "this build of corvex has no TIFF support (use PGM/PPM)");
-}
-
-void WriteTiff(const std::string&, const std::string& path, const FileImage&) {
-    throw ImageFileError(path, "this build of corvex has no TIFF support (use .pgm/.ppm)");
 }
 
 #endif

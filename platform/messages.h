@@ -11,6 +11,11 @@ namespace corvex::platform {
 // tests can read what the user would have seen.
 void ShowErrorMessage(const std::string& text);
 
+// Whether ShowErrorMessage shows its text (the default) or only records it. The
+// command-line tool turns showing off: it reports each failure once, in its own words.
+void SetErrorMessagesShown(bool shown);
+bool ErrorMessagesShown();
+
 // Writes one line to the debugger (Win32) or to stderr when CORVEX_TRACE is set (POSIX).
 void DebugOutput(const std::string& line);
 

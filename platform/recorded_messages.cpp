@@ -1,6 +1,7 @@
 #include "platform/messages.h"
 #include "platform/recorded_messages.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace corvex::platform {
@@ -26,6 +27,13 @@ void RecordErrorMessage(const std::string& text) {
 }
 
 }  // namespace detail
+
+namespace {
+std::atomic<bool> error_messages_shown{true};
+}  // namespace
+
+void SetErrorMessagesShown(bool shown) { error_messages_shown = shown; }
+bool ErrorMessagesShown() { return error_messages_shown; }
 
 std::vector<std::string> TakeShownErrorMessages() {
     std::lock_guard lock(RecordMutex());

@@ -8,7 +8,7 @@ namespace corvex::platform {
 
 void ShowErrorMessage(const std::string& text) {
     detail::RecordErrorMessage(text);
-    std::fprintf(stderr, "%s\n", text.c_str());
+    if (ErrorMessagesShown()) std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 void DebugOutput(const std::string& line) {

@@ -8,6 +8,7 @@ namespace corvex::platform {
 
 void ShowErrorMessage(const std::string& text) {
     detail::RecordErrorMessage(text);
+    if (!ErrorMessagesShown()) return;
     MessageBoxW(GetActiveWindow(), win32::Widen(text).c_str(), L"Error",
                 MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }

@@ -1,7 +1,5 @@
-// PNG files through the system's libpng: grey or RGB, 8 or 16 bits. Palette images and
-// grey images of 1, 2 or 4 bits are widened to 8 bits; alpha and tRNS transparency are
-// refused. libpng reports errors by long jump, so each step that calls it lives in a small
-// function whose C++ objects are created by its caller.
+// The file code corvex had before its libvips layer (libpng and libtiff by hand), kept
+// here only to time the new layer against it.
 #include <bit>
 #include <cstdio>
 
@@ -11,7 +9,8 @@
 #include <png.h>
 #endif
 
-namespace corvex::cli::detail {
+namespace corvex::cli::old_io {
+using detail::CheckImageSize;
 
 #if CORVEX_CLI_HAVE_PNG
 namespace {
@@ -154,4 +153,4 @@ void WritePng(std::FILE*, const std::string& path, const FileImage&) {
 
 #endif
 
-}  // namespace corvex::cli::detail
+}  // namespace corvex::cli::old_io
