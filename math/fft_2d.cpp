@@ -166,33 +166,39 @@ void ColumnPass(Job& job, float* re, float* im, Idx columns, detail::FftColumnsM
     });
 }
 
-// Rows go in pairs, one pair per lane; a block of `per_block` pairs passes a row limit so
-// that the kernel leaves the rows of the next block alone.
+// Rows go in pairs, one pair per lane, in wide batches; when the plane has so few rows
+// that narrow batches give no thread more than one, narrow ones (the wide lanes would
+// mostly sit idle). A block of `per_block` pairs passes a row limit so that the kernel
+// leaves the rows of the next block alone.
 template <typename RowBlock>
 void RowPass(const Job& job, const RowBlock& row_block) {
     const Idx pairs = (job.h + 1) / 2;
-    const Idx per_block = LinesPerBlock(job, pairs, kFftLanes);
+    const bool narrow = pairs <= Idx{detail::kFftNarrowLanes} * job.threads;
+    const Idx per_block = LinesPerBlock(job, pairs, narrow ? detail::kFftNarrowLanes : kFftLanes);
     ForEachBlock((pairs + per_block - 1) / per_block, [&](Idx block) {
         const Idx first_pair = block * per_block;
-        row_block(first_pair, std::min(job.h, 2 * (first_pair + per_block)));
+        row_block(first_pair, std::min(job.h, 2 * (first_pair + per_block)), narrow);
     });
 }
 
 void ForwardRowPass(Job& job, float* re, float* im) {
     const FftPlanView& plan = job.row_plan->view();
-    RowPass(job, [&](Idx first_pair, Idx row_limit) {
+    const auto rows = job.kernels;
+    RowPass(job, [&](Idx first_pair, Idx row_limit, bool narrow) {
         Workspaces::Lease area(job.workspaces);
-        job.kernels.forward_real_rows(plan, re, im, row_limit, first_pair, area.get());
+        (narrow ? rows.forward_real_rows_narrow : rows.forward_real_rows)(
+            plan, re, im, row_limit, first_pair, area.get());
     });
 }
 
 void InverseRowPass(Job& job, float* re, float* im, bool half_input, double extra_scale = 1.0) {
     const FftPlanView& plan = job.row_plan->view();
     const float scale = static_cast<float>(extra_scale / (static_cast<double>(job.w) * job.h));
-    RowPass(job, [&](Idx first_pair, Idx row_limit) {
+    const auto rows = job.kernels;
+    RowPass(job, [&](Idx first_pair, Idx row_limit, bool narrow) {
         Workspaces::Lease area(job.workspaces);
-        job.kernels.inverse_real_rows(plan, re, im, row_limit, first_pair, half_input, scale,
-                                      area.get());
+        (narrow ? rows.inverse_real_rows_narrow : rows.inverse_real_rows)(
+            plan, re, im, row_limit, first_pair, half_input, scale, area.get());
     });
 }
 
