@@ -118,9 +118,11 @@ class Workspaces {
     std::vector<WorkArea> free_;
 };
 
+}  // namespace
+
 // The plans and work areas of one two-dimensional transform.
-struct Job {
-    Job(std::int32_t width, std::int32_t height)
+struct detail::Fft2DJob {
+    Fft2DJob(std::int32_t width, std::int32_t height)
         : w(width),
           h(height),
           kernels(detail::ActiveFftKernels()),
@@ -139,6 +141,10 @@ struct Job {
     const int threads;
     Workspaces workspaces;
 };
+
+namespace {
+
+using Job = detail::Fft2DJob;
 
 template <typename Body>
 void ForEachBlock(Idx blocks, const Body& body) {
@@ -226,34 +232,53 @@ bool Empty(std::int32_t width, std::int32_t height) { return width <= 0 || heigh
 
 }  // namespace
 
+Fft2DPlan::Fft2DPlan(std::int32_t width, std::int32_t height)
+    : width_(width), height_(height) {
+    if (!Empty(width, height)) job_ = std::make_unique<Job>(width, height);
+}
+
+Fft2DPlan::~Fft2DPlan() = default;
+
+void Fft2DPlan::Forward(float* re, float* im) {
+    if (!job_) return;
+    ForwardRowPass(*job_, re, im);
+    ColumnPass(*job_, re, im, job_->w / 2 + 1, detail::kColumnsForwardMirror);
+}
+
+void Fft2DPlan::Inverse(float* re, float* im) {
+    if (!job_) return;
+    // The real part of the inverse is the inverse of the spectrum's Hermitian part, which
+    // is known from its columns up to w / 2: the column pass builds (twice) that part.
+    ColumnPass(*job_, re, im, job_->w / 2 + 1, detail::kColumnsInverseHermitian);
+    InverseRowPass(*job_, re, im, true, 0.5);
+}
+
+void Fft2DPlan::ForwardReal(float* re, float* im) {
+    if (!job_) return;
+    ForwardRowPass(*job_, re, im);
+    ColumnPass(*job_, re, im, job_->w / 2 + 1, detail::kColumnsForward);
+}
+
+void Fft2DPlan::InverseReal(float* re, float* im) {
+    if (!job_) return;
+    ColumnPass(*job_, re, im, job_->w / 2 + 1, detail::kColumnsInverse);
+    InverseRowPass(*job_, re, im, true);
+}
+
 void ForwardFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
-    if (Empty(width, height)) return;
-    Job job(width, height);
-    ForwardRowPass(job, re, im);
-    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsForwardMirror);
+    Fft2DPlan(width, height).Forward(re, im);
 }
 
 void InverseFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
-    if (Empty(width, height)) return;
-    Job job(width, height);
-    // The real part of the inverse is the inverse of the spectrum's Hermitian part, which
-    // is known from its columns up to w / 2: the column pass builds (twice) that part.
-    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsInverseHermitian);
-    InverseRowPass(job, re, im, true, 0.5);
+    Fft2DPlan(width, height).Inverse(re, im);
 }
 
 void ForwardRealFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
-    if (Empty(width, height)) return;
-    Job job(width, height);
-    ForwardRowPass(job, re, im);
-    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsForward);
+    Fft2DPlan(width, height).ForwardReal(re, im);
 }
 
 void InverseRealFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
-    if (Empty(width, height)) return;
-    Job job(width, height);
-    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsInverse);
-    InverseRowPass(job, re, im, true);
+    Fft2DPlan(width, height).InverseReal(re, im);
 }
 
 void FillConjugateHalf2D(float* re, float* im, std::int32_t width, std::int32_t height) {
