@@ -438,12 +438,16 @@ inline void ScatterRowTile(float* plane, Idx w, Idx height, Idx first_pair, int 
             for (Idx x = 0; x < count; ++x) row[x] = from[x][l];
         }
     } else {
+        // The lines ahead are asked for before they are written, as GatherRowTile does
+        // before it reads.
+        constexpr Idx kAhead = 4 * kLanes;
         LaneVec tile[kLanes];
         for (Idx x = 0; x < kLanes; ++x) tile[x] = x < count ? from[x] : LaneVec{};
         Transpose(tile);
         for (int l = 0; l < kLanes; ++l) {
             const Idx y = 2 * (first_pair + l) + parity;
             if (y >= height) break;
+            if (x0 + kAhead < w) __builtin_prefetch(plane + y * w + x0 + kAhead, 1);
             StoreChunk(plane + y * w + x0, count, tile[l]);
         }
     }
@@ -527,8 +531,16 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
             Transform(plan, g_re[g], g_im[g], work);
         }
     }
+    // The rows were read long ago and have left the nearer caches: they are asked for
+    // ahead of the stores too, or every store waits for its line.
     for (Idx y = 0; y < h; ++y) {
         const Idx row = y * w + x0;
+        if (y + kAhead < h) {
+            for (int g = 0; g < groups; ++g) {
+                __builtin_prefetch(re + row + kAhead * w + g * kLanes, 1);
+                __builtin_prefetch(im + row + kAhead * w + g * kLanes, 1);
+            }
+        }
         for (int g = 0; g < groups; ++g) {
             StoreChunk(re + row + g * kLanes, g_count[g], g_re[g][y]);
             StoreChunk(im + row + g * kLanes, g_count[g], g_im[g][y]);
