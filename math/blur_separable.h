@@ -1,13 +1,14 @@
-// The separable 25-tap blur of a float plane: every row blurred, then every column of the
-// row-blurred plane, with edge samples repeated and the weights divided by their sum. Both
-// passes run together on the shared worker pool.
+// The separable convolution of a float plane with an odd kernel of up to 31 taps: every row
+// convolved, then every column of the row-convolved plane, with edge samples repeated and
+// every sum multiplied by the inverse of the kernel sum (detail::ConvolveTaps). Both passes
+// run together on the shared worker pool.
 //
 // Each task takes a block of output rows. It blurs the source rows it needs horizontally
-// into a ring of 25 rows of its own (small enough to stay in the second-level cache) and
+// into a ring of one row per tap of its own (small enough to stay in the second-level cache) and
 // sums the ring vertically into one output row, which goes to a sink while it is still in
 // cache. So the row-blurred plane never exists in memory, and the iterative methods fuse
 // their per-pixel step into the sink instead of making another trip through memory. Rows
-// within 12 of a block's edge are blurred horizontally by both neighbouring tasks; the
+// within the kernel radius of a block's edge are blurred horizontally by both neighbouring tasks; the
 // results are identical, so nothing depends on the number of threads.
 #pragma once
 
@@ -24,7 +25,7 @@
 
 namespace corvex::math {
 
-// The taps of `kernel` and the inverse of its sum (1 / sum in double, rounded to float).
+// The 25 taps of `kernel` and the inverse of its sum (1 / sum in double, rounded to float).
 detail::ConvolveTaps MakeConvolveTaps(const BlurKernel& kernel);
 
 // One Apply at a time per object: the object owns the row rings its tasks work in, made
@@ -34,6 +35,7 @@ class SeparableBlur {
     // The kernel must be Usable(). `width` is the plane width the rings are made for (a
     // wider plane later makes new ones).
     SeparableBlur(const BlurKernel& kernel, std::int32_t width);
+    SeparableBlur(const detail::ConvolveTaps& taps, std::int32_t width);
 
     // Blurs the width x height plane `src` (rows without padding). For every output row the
     // sink is called as sink(row, blurred) with the `width` blurred samples of that row;
@@ -91,21 +93,24 @@ void SeparableBlur::Block(const float* src, std::int32_t width, std::int32_t hei
         float* ring;
         ~Return() { self->ReleaseRing(ring); }
     } give_back{this, ring};
-    float* blurred = ring + kKernelTaps * stride;
-    // Source row r lives in slot r mod 25 while rows r - 12 .. r + 12 are being produced.
-    auto slot = [ring, stride](std::int64_t row) {
-        return ring + static_cast<std::size_t>(row % kKernelTaps) * stride;
+    const std::int32_t taps = taps_.count;
+    const std::int32_t radius = taps_.Radius();
+    float* blurred = ring + static_cast<std::size_t>(taps) * stride;
+    // Source row r lives in slot r mod taps while rows r - radius .. r + radius are being
+    // produced.
+    auto slot = [ring, stride, taps](std::int64_t row) {
+        return ring + static_cast<std::size_t>(row % taps) * stride;
     };
-    std::int64_t next = std::max<std::int64_t>(0, begin - kKernelRadius);
-    const float* rows[kKernelTaps];
+    std::int64_t next = std::max<std::int64_t>(0, begin - radius);
+    const float* rows[detail::kMaxConvolveTaps];
     for (std::int64_t y = begin; y < end; ++y) {
-        const std::int64_t last = std::min<std::int64_t>(height - 1, y + kKernelRadius);
+        const std::int64_t last = std::min<std::int64_t>(height - 1, y + radius);
         for (; next <= last; ++next) {
             detail::ConvolveRowSpan(src + static_cast<std::size_t>(next) * stride, slot(next),
                                     width, taps_);
         }
-        for (int j = 0; j < kKernelTaps; ++j) {
-            rows[j] = slot(std::clamp<std::int64_t>(y + j - kKernelRadius, 0, height - 1));
+        for (std::int32_t j = 0; j < taps; ++j) {
+            rows[j] = slot(std::clamp<std::int64_t>(y + j - radius, 0, height - 1));
         }
         detail::ConvolveColumnSpan(rows, blurred, width, taps_);
         sink(static_cast<std::int32_t>(y), static_cast<const float*>(blurred));
