@@ -118,9 +118,11 @@ class Workspaces {
     std::vector<WorkArea> free_;
 };
 
+}  // namespace
+
 // The plans and work areas of one two-dimensional transform.
-struct Job {
-    Job(std::int32_t width, std::int32_t height)
+struct detail::Fft2DJob {
+    Fft2DJob(std::int32_t width, std::int32_t height)
         : w(width),
           h(height),
           kernels(detail::ActiveFftKernels()),
@@ -139,6 +141,10 @@ struct Job {
     const int threads;
     Workspaces workspaces;
 };
+
+namespace {
+
+using Job = detail::Fft2DJob;
 
 template <typename Body>
 void ForEachBlock(Idx blocks, const Body& body) {
@@ -166,33 +172,39 @@ void ColumnPass(Job& job, float* re, float* im, Idx columns, detail::FftColumnsM
     });
 }
 
-// Rows go in pairs, one pair per lane; a block of `per_block` pairs passes a row limit so
-// that the kernel leaves the rows of the next block alone.
+// Rows go in pairs, one pair per lane, in wide batches; when the plane has so few rows
+// that narrow batches give no thread more than one, narrow ones (the wide lanes would
+// mostly sit idle). A block of `per_block` pairs passes a row limit so that the kernel
+// leaves the rows of the next block alone.
 template <typename RowBlock>
 void RowPass(const Job& job, const RowBlock& row_block) {
     const Idx pairs = (job.h + 1) / 2;
-    const Idx per_block = LinesPerBlock(job, pairs, kFftLanes);
+    const bool narrow = pairs <= Idx{detail::kFftNarrowLanes} * job.threads;
+    const Idx per_block = LinesPerBlock(job, pairs, narrow ? detail::kFftNarrowLanes : kFftLanes);
     ForEachBlock((pairs + per_block - 1) / per_block, [&](Idx block) {
         const Idx first_pair = block * per_block;
-        row_block(first_pair, std::min(job.h, 2 * (first_pair + per_block)));
+        row_block(first_pair, std::min(job.h, 2 * (first_pair + per_block)), narrow);
     });
 }
 
 void ForwardRowPass(Job& job, float* re, float* im) {
     const FftPlanView& plan = job.row_plan->view();
-    RowPass(job, [&](Idx first_pair, Idx row_limit) {
+    const auto rows = job.kernels;
+    RowPass(job, [&](Idx first_pair, Idx row_limit, bool narrow) {
         Workspaces::Lease area(job.workspaces);
-        job.kernels.forward_real_rows(plan, re, im, row_limit, first_pair, area.get());
+        (narrow ? rows.forward_real_rows_narrow : rows.forward_real_rows)(
+            plan, re, im, row_limit, first_pair, area.get());
     });
 }
 
 void InverseRowPass(Job& job, float* re, float* im, bool half_input, double extra_scale = 1.0) {
     const FftPlanView& plan = job.row_plan->view();
     const float scale = static_cast<float>(extra_scale / (static_cast<double>(job.w) * job.h));
-    RowPass(job, [&](Idx first_pair, Idx row_limit) {
+    const auto rows = job.kernels;
+    RowPass(job, [&](Idx first_pair, Idx row_limit, bool narrow) {
         Workspaces::Lease area(job.workspaces);
-        job.kernels.inverse_real_rows(plan, re, im, row_limit, first_pair, half_input, scale,
-                                      area.get());
+        (narrow ? rows.inverse_real_rows_narrow : rows.inverse_real_rows)(
+            plan, re, im, row_limit, first_pair, half_input, scale, area.get());
     });
 }
 
@@ -220,34 +232,53 @@ bool Empty(std::int32_t width, std::int32_t height) { return width <= 0 || heigh
 
 }  // namespace
 
+Fft2DPlan::Fft2DPlan(std::int32_t width, std::int32_t height)
+    : width_(width), height_(height) {
+    if (!Empty(width, height)) job_ = std::make_unique<Job>(width, height);
+}
+
+Fft2DPlan::~Fft2DPlan() = default;
+
+void Fft2DPlan::Forward(float* re, float* im) {
+    if (!job_) return;
+    ForwardRowPass(*job_, re, im);
+    ColumnPass(*job_, re, im, job_->w / 2 + 1, detail::kColumnsForwardMirror);
+}
+
+void Fft2DPlan::Inverse(float* re, float* im) {
+    if (!job_) return;
+    // The real part of the inverse is the inverse of the spectrum's Hermitian part, which
+    // is known from its columns up to w / 2: the column pass builds (twice) that part.
+    ColumnPass(*job_, re, im, job_->w / 2 + 1, detail::kColumnsInverseHermitian);
+    InverseRowPass(*job_, re, im, true, 0.5);
+}
+
+void Fft2DPlan::ForwardReal(float* re, float* im) {
+    if (!job_) return;
+    ForwardRowPass(*job_, re, im);
+    ColumnPass(*job_, re, im, job_->w / 2 + 1, detail::kColumnsForward);
+}
+
+void Fft2DPlan::InverseReal(float* re, float* im) {
+    if (!job_) return;
+    ColumnPass(*job_, re, im, job_->w / 2 + 1, detail::kColumnsInverse);
+    InverseRowPass(*job_, re, im, true);
+}
+
 void ForwardFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
-    if (Empty(width, height)) return;
-    Job job(width, height);
-    ForwardRowPass(job, re, im);
-    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsForwardMirror);
+    Fft2DPlan(width, height).Forward(re, im);
 }
 
 void InverseFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
-    if (Empty(width, height)) return;
-    Job job(width, height);
-    // The real part of the inverse is the inverse of the spectrum's Hermitian part, which
-    // is known from its columns up to w / 2: the column pass builds (twice) that part.
-    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsInverseHermitian);
-    InverseRowPass(job, re, im, true, 0.5);
+    Fft2DPlan(width, height).Inverse(re, im);
 }
 
 void ForwardRealFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
-    if (Empty(width, height)) return;
-    Job job(width, height);
-    ForwardRowPass(job, re, im);
-    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsForward);
+    Fft2DPlan(width, height).ForwardReal(re, im);
 }
 
 void InverseRealFFT2D(float* re, float* im, std::int32_t width, std::int32_t height) {
-    if (Empty(width, height)) return;
-    Job job(width, height);
-    ColumnPass(job, re, im, job.w / 2 + 1, detail::kColumnsInverse);
-    InverseRowPass(job, re, im, true);
+    Fft2DPlan(width, height).InverseReal(re, im);
 }
 
 void FillConjugateHalf2D(float* re, float* im, std::int32_t width, std::int32_t height) {

@@ -15,10 +15,17 @@ namespace corvex::math::detail {
     void InverseRealRowsEntry(const FftPlanView&, float*, float*, Idx, Idx, bool, float,     \
                               float*);                                                         \
     void SingleTransformEntry(const FftPlanView&, float*, float*, float*);                     \
+    void ForwardRealRowsNarrowEntry(const FftPlanView&, float*, float*, Idx, Idx, float*);   \
+    void InverseRealRowsNarrowEntry(const FftPlanView&, float*, float*, Idx, Idx, bool, float, \
+                                    float*);                                                   \
     }                                                                                          \
-    constexpr FftKernelTable k_##isa##_table = {#isa, fft_##isa::ColumnsBlockEntry,            \
-                                                fft_##isa::ForwardRealRowsEntry,               \
-                                                fft_##isa::InverseRealRowsEntry};
+    constexpr FftKernelTable k_##isa##_table = {                                               \
+        #isa,                                                                                  \
+        fft_##isa::ColumnsBlockEntry,                                                          \
+        fft_##isa::ForwardRealRowsEntry,                                                       \
+        fft_##isa::InverseRealRowsEntry,                                                       \
+        fft_##isa::ForwardRealRowsNarrowEntry,                                                 \
+        fft_##isa::InverseRealRowsNarrowEntry};
 
 CORVEX_FFT_DECLARE_ISA(baseline)
 CORVEX_FFT_DECLARE_ISA(avx2)

@@ -11,6 +11,9 @@ namespace corvex::math::detail {
 // block holds up to kFftColumnLanes columns (two batches side by side).
 inline constexpr int kFftLanes = 16;
 inline constexpr int kFftColumnLanes = 2 * kFftLanes;
+// Row pairs of a narrow batch, used when a plane has too few rows to give every thread a
+// wide batch (long rows of short planes): fewer idle lanes and a smaller work area.
+inline constexpr int kFftNarrowLanes = 4;
 
 enum FftColumnsMode : int {
     kColumnsForward = 0,
@@ -38,6 +41,12 @@ struct FftKernelTable {
     // plane. With `half_input` only columns 0 .. n / 2 are read (Hermitian rows).
     void (*inverse_real_rows)(const FftPlanView& plan, float* re, float* im, Idx height,
                               Idx first_pair, bool half_input, float scale, float* ws);
+    // The same two for kFftNarrowLanes row pairs (rows 2 * first_pair ..
+    // 2 * first_pair + 2 * kFftNarrowLanes - 1); the numbers are the same.
+    void (*forward_real_rows_narrow)(const FftPlanView& plan, float* re, float* im, Idx height,
+                                     Idx first_pair, float* ws);
+    void (*inverse_real_rows_narrow)(const FftPlanView& plan, float* re, float* im, Idx height,
+                                     Idx first_pair, bool half_input, float scale, float* ws);
 };
 
 // Floats of work space one block of rows of length plan.n, or of columns of that length,

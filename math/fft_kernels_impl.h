@@ -17,6 +17,8 @@
 namespace {
 
 inline constexpr int kLanes = 16;
+// Lanes of a narrow batch of rows, for planes with too few rows to fill wide batches.
+inline constexpr int kNarrowLanes = 4;
 
 template <int B>
 struct LaneVecOf {
@@ -27,6 +29,8 @@ struct LaneVecOf<1> {
     typedef float type;
 };
 using LaneVec = LaneVecOf<kLanes>::type;
+template <int L>
+using LanesOf = typename LaneVecOf<L>::type;
 
 template <typename V>
 struct Cx {
@@ -316,24 +320,28 @@ void Transform(const FftPlanView& plan, V* re, V* im, V* work) {
     }
 }
 
-inline __attribute__((always_inline)) LaneVec LoadUnaligned(const float* p) {
-    LaneVec v;
+template <typename V = LaneVec>
+inline __attribute__((always_inline)) V LoadUnaligned(const float* p) {
+    V v;
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-inline __attribute__((always_inline)) void StoreUnaligned(float* p, LaneVec v) {
+template <typename V>
+inline __attribute__((always_inline)) void StoreUnaligned(float* p, V v) {
     __builtin_memcpy(p, &v, sizeof v);
 }
 
-// `count` <= kLanes floats from p, the rest zero.
-inline __attribute__((always_inline)) LaneVec LoadChunk(const float* p, Idx count) {
-    if (count == kLanes) return LoadUnaligned(p);
-    LaneVec v = {};
+// `count` <= (lanes of V) floats from p, the rest zero.
+template <typename V = LaneVec>
+inline __attribute__((always_inline)) V LoadChunk(const float* p, Idx count) {
+    if (count == Idx{sizeof(V) / sizeof(float)}) return LoadUnaligned<V>(p);
+    V v = {};
     for (Idx i = 0; i < count; ++i) v[i] = p[i];
     return v;
 }
-inline __attribute__((always_inline)) void StoreChunk(float* p, Idx count, LaneVec v) {
-    if (count == kLanes) {
+template <typename V>
+inline __attribute__((always_inline)) void StoreChunk(float* p, Idx count, V v) {
+    if (count == Idx{sizeof(V) / sizeof(float)}) {
         StoreUnaligned(p, v);
         return;
     }
@@ -377,43 +385,71 @@ inline __attribute__((always_inline)) LaneVec Reverse(LaneVec v) {
 }
 
 // Block work areas: data (re, im) of n lane vectors each, then the transform's scratch.
+template <typename V>
 struct Block {
-    LaneVec* re;
-    LaneVec* im;
-    LaneVec* work;
+    V* re;
+    V* im;
+    V* work;
 };
-inline Block BlockIn(float* ws, Idx n) {
-    LaneVec* base = reinterpret_cast<LaneVec*>(ws);
+template <typename V>
+inline Block<V> BlockIn(float* ws, Idx n) {
+    V* base = reinterpret_cast<V*>(ws);
     return {base, base + n, base + 2 * n};
 }
 
 // Rows (2 first_pair + 2 l + parity) of `plane`, columns x0 .. x0 + count - 1, as lane
 // vectors over l (rows beyond `height` read as zero): to[x] for x < count.
+template <int L>
 inline void GatherRowTile(const float* plane, Idx w, Idx height, Idx first_pair, int parity,
-                          Idx x0, Idx count, LaneVec* to) {
-    // Sixteen rows are read side by side, more streams than the processor follows on its
-    // own, so the next lines of each row are requested ahead.
-    constexpr Idx kAhead = 4 * kLanes;
-    LaneVec tile[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
-        const Idx y = 2 * (first_pair + l) + parity;
-        if (y < height && x0 + kAhead < w) __builtin_prefetch(plane + y * w + x0 + kAhead);
-        tile[l] = y < height ? LoadChunk(plane + y * w + x0, count) : LaneVec{};
+                          Idx x0, Idx count, LanesOf<L>* to) {
+    if constexpr (L != kLanes) {
+        // Narrow batches: few rows, so the element-wise copy costs little.
+        for (Idx x = 0; x < count; ++x) to[x] = LanesOf<L>{};
+        for (int l = 0; l < L; ++l) {
+            const Idx y = 2 * (first_pair + l) + parity;
+            if (y >= height) break;
+            const float* row = plane + y * w + x0;
+            for (Idx x = 0; x < count; ++x) to[x][l] = row[x];
+        }
+    } else {
+        // Sixteen rows are read side by side, more streams than the processor follows on
+        // its own, so the next lines of each row are requested ahead.
+        constexpr Idx kAhead = 4 * kLanes;
+        LaneVec tile[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+            const Idx y = 2 * (first_pair + l) + parity;
+            if (y < height && x0 + kAhead < w) __builtin_prefetch(plane + y * w + x0 + kAhead);
+            tile[l] = y < height ? LoadChunk(plane + y * w + x0, count) : LaneVec{};
+        }
+        Transpose(tile);
+        for (Idx x = 0; x < count; ++x) to[x] = tile[x];
     }
-    Transpose(tile);
-    for (Idx x = 0; x < count; ++x) to[x] = tile[x];
 }
 
 // The inverse of GatherRowTile: from[x] (lane vectors over l) to the rows' columns.
+template <int L>
 inline void ScatterRowTile(float* plane, Idx w, Idx height, Idx first_pair, int parity, Idx x0,
-                           Idx count, const LaneVec* from) {
-    LaneVec tile[kLanes];
-    for (Idx x = 0; x < kLanes; ++x) tile[x] = x < count ? from[x] : LaneVec{};
-    Transpose(tile);
-    for (int l = 0; l < kLanes; ++l) {
-        const Idx y = 2 * (first_pair + l) + parity;
-        if (y >= height) break;
-        StoreChunk(plane + y * w + x0, count, tile[l]);
+                           Idx count, const LanesOf<L>* from) {
+    if constexpr (L != kLanes) {
+        for (int l = 0; l < L; ++l) {
+            const Idx y = 2 * (first_pair + l) + parity;
+            if (y >= height) break;
+            float* row = plane + y * w + x0;
+            for (Idx x = 0; x < count; ++x) row[x] = from[x][l];
+        }
+    } else {
+        // The lines ahead are asked for before they are written, as GatherRowTile does
+        // before it reads.
+        constexpr Idx kAhead = 4 * kLanes;
+        LaneVec tile[kLanes];
+        for (Idx x = 0; x < kLanes; ++x) tile[x] = x < count ? from[x] : LaneVec{};
+        Transpose(tile);
+        for (int l = 0; l < kLanes; ++l) {
+            const Idx y = 2 * (first_pair + l) + parity;
+            if (y >= height) break;
+            if (x0 + kAhead < w) __builtin_prefetch(plane + y * w + x0 + kAhead, 1);
+            StoreChunk(plane + y * w + x0, count, tile[l]);
+        }
     }
 }
 
@@ -495,8 +531,16 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
             Transform(plan, g_re[g], g_im[g], work);
         }
     }
+    // The rows were read long ago and have left the nearer caches: they are asked for
+    // ahead of the stores too, or every store waits for its line.
     for (Idx y = 0; y < h; ++y) {
         const Idx row = y * w + x0;
+        if (y + kAhead < h) {
+            for (int g = 0; g < groups; ++g) {
+                __builtin_prefetch(re + row + kAhead * w + g * kLanes, 1);
+                __builtin_prefetch(im + row + kAhead * w + g * kLanes, 1);
+            }
+        }
         for (int g = 0; g < groups; ++g) {
             StoreChunk(re + row + g * kLanes, g_count[g], g_re[g][y]);
             StoreChunk(im + row + g * kLanes, g_count[g], g_im[g][y]);
@@ -535,33 +579,35 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
 // Forward transform of real rows, two per lane: lane l carries row 2 (first_pair + l) as
 // its real part and the next row as its imaginary part. The two spectra are separated by
 // their symmetry and written for columns 0 .. w / 2 (real and imaginary planes).
+template <int L>
 void ForwardRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx height,
                           Idx first_pair, float* ws) {
     const Idx w = plan.n;
-    Block b = BlockIn(ws, w);
-    for (Idx x0 = 0; x0 < w; x0 += kLanes) {
-        const Idx count = w - x0 < kLanes ? w - x0 : kLanes;
-        GatherRowTile(re, w, height, first_pair, 0, x0, count, b.re + x0);
-        GatherRowTile(re, w, height, first_pair, 1, x0, count, b.im + x0);
+    using V = LanesOf<L>;
+    Block<V> b = BlockIn<V>(ws, w);
+    for (Idx x0 = 0; x0 < w; x0 += L) {
+        const Idx count = w - x0 < L ? w - x0 : L;
+        GatherRowTile<L>(re, w, height, first_pair, 0, x0, count, b.re + x0);
+        GatherRowTile<L>(re, w, height, first_pair, 1, x0, count, b.im + x0);
     }
     Transform(plan, b.re, b.im, b.work);
     const Idx half = w / 2;
-    for (Idx k0 = 0; k0 <= half; k0 += kLanes) {
-        const Idx kn = half + 1 - k0 < kLanes ? half + 1 - k0 : kLanes;
-        LaneVec ar[kLanes], ai[kLanes], cr[kLanes], ci[kLanes];
+    for (Idx k0 = 0; k0 <= half; k0 += L) {
+        const Idx kn = half + 1 - k0 < L ? half + 1 - k0 : L;
+        V ar[L], ai[L], cr[L], ci[L];
         for (Idx t = 0; t < kn; ++t) {
             const Idx k = k0 + t;
             const Idx km = k == 0 ? 0 : w - k;
-            const LaneVec zr = b.re[k], zi = b.im[k], mr = b.re[km], mi = b.im[km];
+            const V zr = b.re[k], zi = b.im[k], mr = b.re[km], mi = b.im[km];
             ar[t] = (zr + mr) * 0.5f;
             ai[t] = (zi - mi) * 0.5f;
             cr[t] = (zi + mi) * 0.5f;
             ci[t] = (mr - zr) * 0.5f;
         }
-        ScatterRowTile(re, w, height, first_pair, 0, k0, kn, ar);
-        ScatterRowTile(im, w, height, first_pair, 0, k0, kn, ai);
-        ScatterRowTile(re, w, height, first_pair, 1, k0, kn, cr);
-        ScatterRowTile(im, w, height, first_pair, 1, k0, kn, ci);
+        ScatterRowTile<L>(re, w, height, first_pair, 0, k0, kn, ar);
+        ScatterRowTile<L>(im, w, height, first_pair, 0, k0, kn, ai);
+        ScatterRowTile<L>(re, w, height, first_pair, 1, k0, kn, cr);
+        ScatterRowTile<L>(im, w, height, first_pair, 1, k0, kn, ci);
     }
 }
 
@@ -569,28 +615,30 @@ void ForwardRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
 // times `scale`. Each row's spectrum is first reduced to its Hermitian part (whose
 // inverse is the real part of the row's inverse). With `half_input` only columns
 // 0 .. w / 2 are read and the rest is taken as their conjugate mirror.
+template <int L>
 void InverseRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx height,
                           Idx first_pair, bool half_input, float scale, float* ws) {
     const Idx w = plan.n;
     const Idx half = w / 2;
-    Block b = BlockIn(ws, w);
+    using V = LanesOf<L>;
+    Block<V> b = BlockIn<V>(ws, w);
     // Row a (even) to b.re / b.im, row b (odd) to the two halves of the scratch.
-    LaneVec* a_re = b.re;
-    LaneVec* a_im = b.im;
-    LaneVec* b_re = b.work;
-    LaneVec* b_im = b.work + w;
+    V* a_re = b.re;
+    V* a_im = b.im;
+    V* b_re = b.work;
+    V* b_im = b.work + w;
     const Idx stored = half_input ? half + 1 : w;
-    for (Idx x0 = 0; x0 < stored; x0 += kLanes) {
-        const Idx count = stored - x0 < kLanes ? stored - x0 : kLanes;
-        GatherRowTile(re, w, height, first_pair, 0, x0, count, a_re + x0);
-        GatherRowTile(im, w, height, first_pair, 0, x0, count, a_im + x0);
-        GatherRowTile(re, w, height, first_pair, 1, x0, count, b_re + x0);
-        GatherRowTile(im, w, height, first_pair, 1, x0, count, b_im + x0);
+    for (Idx x0 = 0; x0 < stored; x0 += L) {
+        const Idx count = stored - x0 < L ? stored - x0 : L;
+        GatherRowTile<L>(re, w, height, first_pair, 0, x0, count, a_re + x0);
+        GatherRowTile<L>(im, w, height, first_pair, 0, x0, count, a_im + x0);
+        GatherRowTile<L>(re, w, height, first_pair, 1, x0, count, b_re + x0);
+        GatherRowTile<L>(im, w, height, first_pair, 1, x0, count, b_im + x0);
     }
     // z = 2 herm(a) + 2 i herm(b), herm(x)[k] = (x[k] + conj x[-k]) / 2, into (b.re, b.im).
     for (Idx k = 0; k <= half; ++k) {
         const Idx m = k == 0 ? 0 : w - k;
-        const LaneVec ar = a_re[k], ai = a_im[k], br = b_re[k], bi = b_im[k];
+        const V ar = a_re[k], ai = a_im[k], br = b_re[k], bi = b_im[k];
         if (half_input) {
             if (m == k) {  // zero and (even w) Nyquist frequency: real parts only
                 b.re[k] = ar + ar;
@@ -602,7 +650,7 @@ void InverseRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
             b.re[m] = (ar + bi) * 2.0f;
             b.im[m] = (br - ai) * 2.0f;
         } else {
-            const LaneVec mr = a_re[m], mi = a_im[m], nr = b_re[m], ni = b_im[m];
+            const V mr = a_re[m], mi = a_im[m], nr = b_re[m], ni = b_im[m];
             b.re[k] = (ar + mr) - (bi - ni);
             b.im[k] = (ai - mi) + (br + nr);
             b.re[m] = (mr + ar) - (ni - bi);
@@ -611,15 +659,15 @@ void InverseRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
     }
     Transform(plan, b.im, b.re, b.work);  // unnormalised inverse
     const float s = 0.5f * scale;
-    for (Idx k0 = 0; k0 < w; k0 += kLanes) {
-        const Idx kn = w - k0 < kLanes ? w - k0 : kLanes;
-        LaneVec vr[kLanes], vi[kLanes];
+    for (Idx k0 = 0; k0 < w; k0 += L) {
+        const Idx kn = w - k0 < L ? w - k0 : L;
+        V vr[L], vi[L];
         for (Idx t = 0; t < kn; ++t) {
             vr[t] = b.re[k0 + t] * s;
             vi[t] = b.im[k0 + t] * s;
         }
-        ScatterRowTile(re, w, height, first_pair, 0, k0, kn, vr);
-        ScatterRowTile(re, w, height, first_pair, 1, k0, kn, vi);
+        ScatterRowTile<L>(re, w, height, first_pair, 0, k0, kn, vr);
+        ScatterRowTile<L>(re, w, height, first_pair, 1, k0, kn, vi);
     }
 }
 
@@ -633,11 +681,19 @@ void ColumnsBlockEntry(const FftPlanView& plan, float* re, float* im, Idx w, Idx
 }
 void ForwardRealRowsEntry(const FftPlanView& plan, float* re, float* im, Idx height,
                           Idx first_pair, float* ws) {
-    ForwardRealRowsBlock(plan, re, im, height, first_pair, ws);
+    ForwardRealRowsBlock<kLanes>(plan, re, im, height, first_pair, ws);
+}
+void ForwardRealRowsNarrowEntry(const FftPlanView& plan, float* re, float* im, Idx height,
+                                Idx first_pair, float* ws) {
+    ForwardRealRowsBlock<kNarrowLanes>(plan, re, im, height, first_pair, ws);
 }
 void InverseRealRowsEntry(const FftPlanView& plan, float* re, float* im, Idx height,
                           Idx first_pair, bool half_input, float scale, float* ws) {
-    InverseRealRowsBlock(plan, re, im, height, first_pair, half_input, scale, ws);
+    InverseRealRowsBlock<kLanes>(plan, re, im, height, first_pair, half_input, scale, ws);
+}
+void InverseRealRowsNarrowEntry(const FftPlanView& plan, float* re, float* im, Idx height,
+                                Idx first_pair, bool half_input, float scale, float* ws) {
+    InverseRealRowsBlock<kNarrowLanes>(plan, re, im, height, first_pair, half_input, scale, ws);
 }
 void SingleTransformEntry(const FftPlanView& plan, float* re, float* im, float* work) {
     Transform<float>(plan, re, im, work);

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     const Case cases[] = {{600, 480, false},   {1200, 960, false},  {4800, 3600, false},
                           {4801, 3601, true},  {1009, 1013, true},  {20173, 16, true}};
     double worst_smooth = 0, worst_prime = 0, ours_4801 = 0;
+    double ours_4800[2] = {0, 0};  // complex, real pair
     std::printf("%d threads\n%-12s %-8s %10s %10s %7s\n", threads, "size", "input", "ours ms",
                 "FFTW ms", "ratio");
     std::vector<std::string> only(argv + std::min(argc, 3), argv + argc);
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
             (c.prime ? worst_prime : worst_smooth) =
                 std::max(c.prime ? worst_prime : worst_smooth, ratio);
             if (c.w == 4801 && !real) ours_4801 = ours;
+            if (c.w == 4800 && c.h == 3600) ours_4800[real ? 1 : 0] = ours;
             std::printf("%-12s %-8s %10.2f %10.2f %7.2f\n", name.c_str(),
                         real ? "real" : "complex", ours, theirs, ratio);
             std::fflush(stdout);
@@ -180,6 +182,10 @@ int main(int argc, char** argv) {
         std::printf("literal transform 4801x3601 complex (from %d rows and %d columns, one thread): "
                     "%.0f ms, %.0fx ours\n",
                     sample, sample, rows + columns, (rows + columns) / ours_4801);
+    }
+    if (ours_4800[0] > 0 && ours_4800[1] > 0) {
+        std::printf("ours, real pair / complex pair at 4800x3600: %.2f\n",
+                    ours_4800[1] / ours_4800[0]);
     }
     std::printf("worst ratio to FFTW: smooth %.2f, prime %.2f\n", worst_smooth, worst_prime);
     fftwf_cleanup_threads();
