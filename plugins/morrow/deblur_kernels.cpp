@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -68,15 +69,34 @@ float GeneralisedGaussian::Value(std::int32_t x, std::int32_t y) const {
     return static_cast<float>(std::exp(-double{Power32(r, kurtosis_)}));
 }
 
+double GeneralisedGaussian::ZeroBeyond() const {
+    // exp(-p) rounds to float 0 once p exceeds about 103.9; r is at least the distance over
+    // the longer semi-axis scale, and two samples cover the rounding of the rotation.
+    constexpr double kUnderflowExponent = 110.0;
+    if (!(kurtosis_ > 0.0f)) return std::numeric_limits<double>::infinity();
+    const double r = std::pow(kUnderflowExponent, 1.0 / kurtosis_);
+    return r * double{s_} * std::max(1.0, double{aspect_}) + 2.0;
+}
+
 void CreateParametricPSF(float* kernel, std::int32_t width, std::int32_t height, float sigma,
                          float aspect_ratio, float rotation, float kurtosis) {
     const GeneralisedGaussian shape(sigma, aspect_ratio, rotation, kurtosis, float(width / 2),
                                     float(height / 2));
-    WorkPlane values(width, height, false);
+    WorkPlane values(width, height, false);  // zero-filled
+    // Only the disc where values can be non-zero is evaluated; a wide kernel is evaluated
+    // everywhere.
+    const double reach = shape.ZeroBeyond();
+    const double cx = width / 2, cy = height / 2;
     ParallelFor(height, 16, [&](std::int64_t begin, std::int64_t end) {
         for (auto y = std::int32_t(begin); y < end; ++y) {
+            const double dy = y - cy;
+            const double half_chord = reach * reach - dy * dy;
+            if (!(half_chord >= 0.0)) continue;
+            const double dx = std::sqrt(half_chord);
+            const auto x0 = static_cast<std::int32_t>(std::max(0.0, std::floor(cx - dx)));
+            const auto x1 = static_cast<std::int32_t>(std::min(width - 1.0, std::ceil(cx + dx)));
             float* row = values.Row(y);
-            for (std::int32_t x = 0; x < width; ++x) {
+            for (std::int32_t x = x0; x <= x1; ++x) {
                 row[x] = std::clamp(shape.Value(x, y), 0.0f, 1.0f);
             }
         }

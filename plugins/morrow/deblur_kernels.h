@@ -19,6 +19,8 @@ class GeneralisedGaussian {
     GeneralisedGaussian(float sigma, float aspect_ratio, float rotation, float kurtosis,
                         float cx, float cy);
     float Value(std::int32_t x, std::int32_t y) const;
+    // A distance from the centre beyond which every value is exactly 0 (it underflows).
+    double ZeroBeyond() const;
 
   private:
     float sn_, cs_, u0_, v0_, s_, aspect_, kurtosis_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -29,6 +30,38 @@ TEST(DeblurKernels, ParametricGaussianPeakRatioAndSymmetry) {
     for (std::int32_t dy = -6; dy <= 6; ++dy)
         for (std::int32_t dx = -6; dx <= 6; ++dx)
             EXPECT_FLOAT_EQ(At(k, n, n, dx, dy), At(k, n, n, -dx, -dy)) << dx << "," << dy;
+}
+
+// The builder evaluates only where values can be non-zero; the plane must equal the plain
+// evaluation of every sample, normalised by the float sum in row order.
+TEST(DeblurKernels, ParametricEqualsEverySampleEvaluated) {
+    struct Case {
+        std::int32_t w, h;
+        float sigma, aspect, rotation, kurtosis;
+    };
+    const Case cases[] = {{64, 48, 2.0f, 1.0f, 0.0f, 2.0f},   {61, 37, 3.0f, 0.2f, 33.0f, 0.8f},
+                          {40, 40, 1.0f, 0.0f, 120.0f, 10.0f}, {33, 20, 6.0f, 1.0f, 0.0f, 0.3f},
+                          {16, 16, 10.0f, 0.5f, 90.0f, 0.01f}};
+    for (const Case& c : cases) {
+        std::vector<float> k(std::size_t(c.w) * c.h);
+        CreateParametricPSF(k.data(), c.w, c.h, c.sigma, c.aspect, c.rotation, c.kurtosis);
+        const GeneralisedGaussian shape(c.sigma, c.aspect, c.rotation, c.kurtosis,
+                                        float(c.w / 2), float(c.h / 2));
+        std::vector<float> t(k.size());
+        float sum = 0.0f;
+        for (std::int32_t y = 0; y < c.h; ++y)
+            for (std::int32_t x = 0; x < c.w; ++x) {
+                const float v = std::clamp(shape.Value(x, y), 0.0f, 1.0f);
+                t[std::size_t(y) * c.w + x] = v;
+                sum += v;
+            }
+        for (std::int32_t y = 0; y < c.h; ++y)
+            for (std::int32_t x = 0; x < c.w; ++x) {
+                const float want = static_cast<float>(
+                    double{t[std::size_t((y + c.h / 2) % c.h) * c.w + (x + c.w / 2) % c.w]} / sum);
+                ASSERT_EQ(k[std::size_t(y) * c.w + x], want) << c.sigma << " " << x << "," << y;
+            }
+    }
 }
 
 TEST(DeblurKernels, KernelsThatAreTheIdentity) {
