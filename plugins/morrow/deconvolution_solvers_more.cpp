@@ -148,38 +148,57 @@ SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSett
         std::memcpy(a.Re(), est, n * sizeof(float));
         filter(true);
         float* bi = a.Im();  // horizontal component; A's imaginary plane is free now
-        // The normalised forward differences of the estimate as it stands.
+        // The normalised forward differences of the estimate as it stands; the last column
+        // and the last row have none in the direction that leaves the plane.
+        auto gradient = [e2](float dy, float dx, float* vr, float* hr) {
+            const auto nrm =
+                static_cast<float>(1.0 / std::sqrt(double{e2} + double{dy} * dy + double{dx} * dx));
+            *vr = static_cast<float>(double{dy} * nrm);
+            *hr = static_cast<float>(double{dx} * nrm);
+        };
         ParallelFor(h, 16, [&](std::int64_t begin, std::int64_t end) {
             for (auto y = std::int32_t(begin); y < end; ++y) {
                 const float* row = est + std::size_t(y) * w;
-                const float* below = y < h - 1 ? row + w : nullptr;
+                const float* below = row + w;
                 float* vr = br + std::size_t(y) * w;
                 float* hr = bi + std::size_t(y) * w;
-                for (std::int32_t x = 0; x < w; ++x) {
-                    const float c = row[x];
-                    const float dy = below ? static_cast<float>(double{below[x]} - c) : 0.0f;
-                    const float dx = x < w - 1 ? static_cast<float>(double{row[x + 1]} - c) : 0.0f;
-                    const auto nrm = static_cast<float>(
-                        1.0 / std::sqrt(double{e2} + double{dy} * dy + double{dx} * dx));
-                    vr[x] = static_cast<float>(double{dy} * nrm);
-                    hr[x] = static_cast<float>(double{dx} * nrm);
+                if (y < h - 1) {
+                    for (std::int32_t x = 0; x < w - 1; ++x) {
+                        gradient(static_cast<float>(double{below[x]} - row[x]),
+                                 static_cast<float>(double{row[x + 1]} - row[x]), vr + x, hr + x);
+                    }
+                    gradient(static_cast<float>(double{below[w - 1]} - row[w - 1]), 0.0f,
+                             vr + w - 1, hr + w - 1);
+                } else {
+                    for (std::int32_t x = 0; x < w - 1; ++x) {
+                        gradient(0.0f, static_cast<float>(double{row[x + 1]} - row[x]), vr + x,
+                                 hr + x);
+                    }
+                    gradient(0.0f, 0.0f, vr + w - 1, hr + w - 1);
                 }
             }
         });
-        // The step, from the start-of-iteration estimate (each sample reads only itself).
+        // The step, from the start-of-iteration estimate (each sample reads only itself);
+        // the first row and column have no divergence term.
         const float* ar = a.Re();
         ParallelFor(h, 16, [&](std::int64_t begin, std::int64_t end) {
             for (auto y = std::int32_t(begin); y < end; ++y) {
                 const std::size_t row = std::size_t(y) * w;
-                for (std::int32_t x = 0; x < w; ++x) {
-                    const std::size_t i = row + x;
-                    float div = 0.0f;
-                    if (x > 0 && y > 0) {
-                        div = static_cast<float>(-((double{br[i]} - br[i - w]) +
-                                                   (double{bi[i]} - bi[i - 1])));
-                    }
-                    est[i] = static_cast<float>(
-                        est[i] - double{tau} * (double{ar[i]} - obs[i] + double{lambda} * div));
+                float* c = est + row;
+                const float* av = ar + row;
+                const float* gv = obs + row;
+                const float* vr = br + row;
+                const float* vr_above = y > 0 ? vr - w : vr;
+                const float* hr = bi + row;
+                const std::int32_t plain_end = y == 0 ? w : 1;
+                for (std::int32_t x = 0; x < plain_end; ++x) {
+                    c[x] = static_cast<float>(c[x] - double{tau} * (double{av[x]} - gv[x]));
+                }
+                for (std::int32_t x = plain_end; x < w; ++x) {
+                    const auto div = static_cast<float>(
+                        -((double{vr[x]} - vr_above[x]) + (double{hr[x]} - hr[x - 1])));
+                    c[x] = static_cast<float>(
+                        c[x] - double{tau} * (double{av[x]} - gv[x] + double{lambda} * div));
                 }
             }
         });
