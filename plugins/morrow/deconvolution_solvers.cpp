@@ -153,7 +153,8 @@ SolveOutcome DeconvolutionSolvers::VanCittert(WorkPlane& g, const SolverSettings
         Convolve(x_, false);
         ForSamples(n, [&](std::size_t lo, std::size_t hi) {
             for (std::size_t i = lo; i < hi; ++i) {
-                const float v = Max0(static_cast<float>(f[i] + double{beta} * (obs[i] - b[i])));
+                const float v = Max0(
+                    static_cast<float>(f[i] + double{beta} * (double{obs[i]} - b[i])));
                 b[i] = v;
                 f[i] = v;
             }

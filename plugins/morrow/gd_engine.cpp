@@ -130,14 +130,22 @@ bool RunRgb(image::TDataContainerRGB& data, const GDSettings& settings, JobSink&
         WorkPlane extended;
         if (!run.Restore(working, extended, sink)) return false;
         const PadGeometry& geo = run.Geometry();
+        // The whole pixel is written back: the restored channel and the other two, each
+        // held to 0..1 (channels still to come are then restored from those values).
         ForImageRows(h, [&](std::int32_t y) {
-            float* out = channel + std::size_t(y) * std::size_t(w);
+            const std::size_t row = std::size_t(y) * std::size_t(w);
             const float* src = extended.Row(y + geo.oy) + geo.ox;
-            for (std::int32_t x = 0; x < w; ++x) {
-                float v = src[x];
-                if (!(v >= 0.0f)) v = 0.0f;  // negative or not a number
-                if (linear) v = static_cast<float>(std::pow(double{v}, kFromLinear));
-                out[x] = Clamp01(v);
+            for (float* plane : planes) {
+                float* out = plane + row;
+                const bool restored = plane == channel;
+                for (std::int32_t x = 0; x < w; ++x) {
+                    float v = restored ? src[x] : out[x];
+                    if (!(v >= 0.0f)) v = 0.0f;  // negative or not a number
+                    if (restored && linear) {
+                        v = static_cast<float>(std::pow(double{v}, kFromLinear));
+                    }
+                    out[x] = Clamp01(v);
+                }
             }
         });
     }

@@ -64,7 +64,7 @@ bool VC(TFFTDataContainer& g, const SolverSettings& s, Context& c) {
         c.Conv(*b);
         c.Each([&](int x, int y) {
             float v = static_cast<float>(f->GetPixel(x, y) +
-                                         double{beta} * (g.GetPixel(x, y) - b->GetPixel(x, y)));
+                                         double{beta} * (double{g.GetPixel(x, y)} - b->GetPixel(x, y)));
             if (v < 0) v = 0;
             b->SetPixel(x, y, v);
             f->SetPixel(x, y, v);
