@@ -10,6 +10,8 @@
 #     are skipped;
 #  3. 12-megapixel RGB: --target rgb, total variation and weighted derivative, deringing on;
 #  4. peak resident memory of the 12-megapixel RGB luminance run with deringing.
+# Ratios are given for wall time and for processor time: on a shared machine the wall time
+# says more about the other jobs than about the programs.
 #
 #   bench/compare-deconvolution/compare.sh [BUILD_DIR [WORK_DIR]]
 #
@@ -47,7 +49,6 @@ echo "== Lucy-Richardson, 10 iterations, 4000x3000 grey PGM (seconds: wall user 
 ours=$(timed "$corvex" deconvolution --method lucy-richardson --iterations 10 --no-linear \
     --size 2 --quiet "$work/grey12.pgm" "$work/ours.pgm")
 echo "corvex:       $ours"
-ours_wall=$(echo "$ours" | cut -d' ' -f1)
 
 if /usr/bin/python3 -c "import skimage" 2>/dev/null; then
     # The parametric kernel of size 2 and kurtosis 2 is exp(-r^2 / 9).
@@ -59,16 +60,17 @@ image = io.imread(sys.argv[1]).astype(np.float64) / 255.0
 r = np.arange(-12, 13)
 psf = np.exp(-(r[None, :] ** 2 + r[:, None] ** 2) / 9.0)
 psf /= psf.sum()
-start = time.perf_counter()
+start, cpu = time.perf_counter(), time.process_time()
 try:
     restoration.richardson_lucy(image, psf, num_iter=10)
 except TypeError:
     restoration.richardson_lucy(image, psf, iterations=10)
-print("%.2f" % (time.perf_counter() - start))
+print("%.2f %.2f" % (time.perf_counter() - start, time.process_time() - cpu))
 PY
 )
-    echo "scikit-image: $peer (inside Python, after loading)"
-    echo "$peer $ours_wall" | awk '{ printf "ratio scikit-image/corvex: %.1f\n", $1 / $2 }'
+    echo "scikit-image: $peer (wall cpu, inside Python, after loading)"
+    echo "$peer $ours" | awk '{
+        printf "ratio scikit-image/corvex: wall %.1f, cpu %.1f\n", $1 / $3, $2 / ($4 + $5) }'
 else
     echo "scikit-image: not installed (apt-get install python3-skimage), skipped"
 fi
@@ -76,7 +78,8 @@ fi
 if command -v gmic >/dev/null 2>&1; then
     peer=$(timed gmic -v -1 "$work/grey12.pgm" deblur_richardsonlucy 2,10 -o "$work/gmic.pgm")
     echo "gmic:         $peer"
-    echo "$peer $ours_wall" | awk '{ printf "ratio gmic/corvex: %.1f\n", $1 / $5 }'
+    echo "$peer $ours" | awk '{
+        printf "ratio gmic/corvex: wall %.1f, cpu %.1f\n", $1 / $5, ($2 + $3) / ($6 + $7) }'
 else
     echo "gmic:         not installed, skipped"
 fi
