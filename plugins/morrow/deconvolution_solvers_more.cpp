@@ -1,0 +1,304 @@
+// Maximum entropy, total variation and weighted derivative: the solvers that work beyond a
+// plain convolution per step.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "math/fft_2d.h"
+#include "platform/parallel_for.h"
+#include "plugins/morrow/deconvolution_solvers.h"
+
+namespace corvex::morrow {
+namespace {
+
+constexpr std::int64_t kSamplesPerTask = 1 << 15;
+
+template <typename Body>
+void ForSamples(std::size_t count, Body&& body) {
+    ParallelFor(static_cast<std::int64_t>(count), kSamplesPerTask,
+                [&](std::int64_t begin, std::int64_t end) {
+                    body(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
+                });
+}
+
+// Largest exponent whose exp is safely finite in float; above it the distribution is
+// computed from exponents shifted by their maximum (the same distribution, without overflow).
+constexpr float kLargestSafeExponent = 80.0f;
+
+}  // namespace
+
+SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSettings& s,
+                                                  JobSink& sink) {
+    if (sink.Terminated()) return SolveOutcome::kCancelled;
+    const std::size_t n = g.SampleCount();
+    float* obs = g.Re();
+    float* lambda = Take(y_, false).Re();
+    ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) {
+            if (obs[i] <= 0.0f) obs[i] = 1e-7f;
+            lambda[i] = 0.0f;
+        }
+    });
+    TransformKernel();
+    WorkPlane& p = x_;
+    WorkPlane& q = Take(z_, true);
+    const auto sum_g = static_cast<float>(Sum(obs));
+    float c = 1.0f;
+    for (std::int32_t it = 1; it <= s.Iterations; ++it) {
+        std::memcpy(p.Re(), lambda, n * sizeof(float));
+        math::ForwardRealFFT2D(p.Re(), p.Im(), width_, height_);
+        // Correlation with the kernel, the products taken in double.
+        ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
+            for (auto v = std::int32_t(begin); v < end; ++v) {
+                float* re = p.Row(v);
+                float* im = p.ImRow(v);
+                const float* kr = spectrum_.Row(v);
+                const float* ki = spectrum_.ImRow(v);
+                for (std::int32_t u = 0; u < half_width_; ++u) {
+                    const double tr = re[u], ti = im[u];
+                    re[u] = static_cast<float>(tr * kr[u] + ti * ki[u]);
+                    im[u] = static_cast<float>(ti * kr[u] - tr * ki[u]);
+                }
+            }
+        });
+        math::InverseRealFFT2D(p.Re(), p.Im(), width_, height_);
+        const float top = Max(p.Re());
+        const double shift = top > kLargestSafeExponent ? top : 0.0;
+        float* pr = p.Re();
+        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+            for (std::size_t i = lo; i < hi; ++i) {
+                pr[i] = static_cast<float>(std::exp(double{pr[i]} - shift));
+            }
+        });
+        const auto total = static_cast<float>(Sum(pr));
+        float* qr = q.Re();
+        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+            for (std::size_t i = lo; i < hi; ++i) {
+                pr[i] = static_cast<float>(double{pr[i]} / total);
+                qr[i] = pr[i];
+            }
+        });
+        Convolve(q, false);
+        const auto sum_q = static_cast<float>(Sum(qr));
+        c = static_cast<float>(double{sum_g} / sum_q);
+        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+            for (std::size_t i = lo; i < hi; ++i) {
+                const double lq = qr[i] > 0.0f ? std::log(double{qr[i]}) : 0.0;
+                const double lg = obs[i] >= 0.0f ? std::log(double{obs[i]} / c) : 0.0;
+                lambda[i] = static_cast<float>(double{lambda[i]} + lg - lq);
+            }
+        });
+        sink.Post(kIterationDone, 0, 0);
+        if (sink.Terminated()) return SolveOutcome::kCancelled;
+    }
+    if (s.Iterations < 1) {
+        // No iteration ran: the estimate is the initial zero plane.
+        std::memset(p.Re(), 0, n * sizeof(float));
+    }
+    const float* pr = p.Re();
+    ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) obs[i] = static_cast<float>(double{pr[i]} * c);
+    });
+    return SolveOutcome::kDone;
+}
+
+SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSettings& s,
+                                                  JobSink& sink) {
+    if (sink.Terminated()) return SolveOutcome::kCancelled;
+    TransformKernel();
+    const float eps = 0.004f;
+    const auto lambda = static_cast<float>(std::pow(1.07, s.Smoothing / 1.5) / 100000.0);
+    const auto tau = static_cast<float>(1.9 / (double{lambda} * 8.0 / eps + 1.0));
+    const auto e2 = static_cast<float>(double{eps} * eps);
+    const std::size_t n = g.SampleCount();
+    float* obs = g.Re();
+    float* est = Take(z_, false).Re();  // C
+    float* br = Take(y_, false).Re();   // B, vertical component
+    WorkPlane& a = x_;
+
+    // A multiplied by a real factor per frequency: Re(H) or Re(H) squared.
+    auto filter = [&](bool squared) {
+        math::ForwardRealFFT2D(a.Re(), a.Im(), width_, height_);
+        ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
+            for (auto v = std::int32_t(begin); v < end; ++v) {
+                float* re = a.Row(v);
+                float* im = a.ImRow(v);
+                const float* hr = spectrum_.Row(v);
+                for (std::int32_t u = 0; u < half_width_; ++u) {
+                    const float k = squared ? static_cast<float>(double{hr[u]} * hr[u]) : hr[u];
+                    re[u] = static_cast<float>(double{re[u]} * k);
+                    im[u] = static_cast<float>(double{im[u]} * k);
+                }
+            }
+        });
+        math::InverseRealFFT2D(a.Re(), a.Im(), width_, height_);
+    };
+
+    std::memcpy(est, obs, n * sizeof(float));
+    std::memcpy(a.Re(), obs, n * sizeof(float));
+    filter(false);
+    std::memcpy(obs, a.Re(), n * sizeof(float));  // g now holds the back-projection
+
+    const std::int32_t w = width_, h = height_;
+    for (std::int32_t it = 1; it <= s.Iterations; ++it) {
+        std::memcpy(a.Re(), est, n * sizeof(float));
+        filter(true);
+        float* bi = a.Im();  // horizontal component; A's imaginary plane is free now
+        // The normalised forward differences of the estimate as it stands; the last column
+        // and the last row have none in the direction that leaves the plane.
+        auto gradient = [e2](float dy, float dx, float* vr, float* hr) {
+            const auto nrm =
+                static_cast<float>(1.0 / std::sqrt(double{e2} + double{dy} * dy + double{dx} * dx));
+            *vr = static_cast<float>(double{dy} * nrm);
+            *hr = static_cast<float>(double{dx} * nrm);
+        };
+        ParallelFor(h, 16, [&](std::int64_t begin, std::int64_t end) {
+            for (auto y = std::int32_t(begin); y < end; ++y) {
+                const float* row = est + std::size_t(y) * w;
+                const float* below = row + w;
+                float* vr = br + std::size_t(y) * w;
+                float* hr = bi + std::size_t(y) * w;
+                if (y < h - 1) {
+                    for (std::int32_t x = 0; x < w - 1; ++x) {
+                        gradient(static_cast<float>(double{below[x]} - row[x]),
+                                 static_cast<float>(double{row[x + 1]} - row[x]), vr + x, hr + x);
+                    }
+                    gradient(static_cast<float>(double{below[w - 1]} - row[w - 1]), 0.0f,
+                             vr + w - 1, hr + w - 1);
+                } else {
+                    for (std::int32_t x = 0; x < w - 1; ++x) {
+                        gradient(0.0f, static_cast<float>(double{row[x + 1]} - row[x]), vr + x,
+                                 hr + x);
+                    }
+                    gradient(0.0f, 0.0f, vr + w - 1, hr + w - 1);
+                }
+            }
+        });
+        // The step, from the start-of-iteration estimate (each sample reads only itself);
+        // the first row and column have no divergence term.
+        const float* ar = a.Re();
+        ParallelFor(h, 16, [&](std::int64_t begin, std::int64_t end) {
+            for (auto y = std::int32_t(begin); y < end; ++y) {
+                const std::size_t row = std::size_t(y) * w;
+                float* c = est + row;
+                const float* av = ar + row;
+                const float* gv = obs + row;
+                const float* vr = br + row;
+                const float* vr_above = y > 0 ? vr - w : vr;
+                const float* hr = bi + row;
+                const std::int32_t plain_end = y == 0 ? w : 1;
+                for (std::int32_t x = 0; x < plain_end; ++x) {
+                    c[x] = static_cast<float>(c[x] - double{tau} * (double{av[x]} - gv[x]));
+                }
+                for (std::int32_t x = plain_end; x < w; ++x) {
+                    const auto div = static_cast<float>(
+                        -((double{vr[x]} - vr_above[x]) + (double{hr[x]} - hr[x - 1])));
+                    c[x] = static_cast<float>(
+                        c[x] - double{tau} * (double{av[x]} - gv[x] + double{lambda} * div));
+                }
+            }
+        });
+        if (sink.Terminated()) return SolveOutcome::kCancelled;
+        sink.Post(kIterationDone, 0, 0);
+    }
+    std::memcpy(obs, est, n * sizeof(float));
+    return SolveOutcome::kDone;
+}
+
+SolveOutcome DeconvolutionSolvers::WeightedDerivative(WorkPlane& g, const SolverSettings& s,
+                                                      JobSink& sink) {
+    if (sink.Terminated()) return SolveOutcome::kCancelled;
+    const auto a = static_cast<float>(s.Smoothing / 1000.0);
+    TransformKernel();
+
+    // The regularising plane L has five taps; written in this order at positions taken
+    // modulo the plane's size, so on planes one or two samples wide later taps replace
+    // earlier ones instead of landing outside the plane.
+    struct Tap {
+        std::int32_t x, y;
+        float value;
+    };
+    const auto quarter = static_cast<float>(a * 0.25);
+    const Tap written[] = {{0, 0, a},
+                           {width_ - 1, 0, quarter},
+                           {0, height_ - 1, quarter},
+                           {1 % width_, 0, -quarter},
+                           {0, 1 % height_, -quarter}};
+    std::vector<Tap> taps;
+    for (const Tap& t : written) {
+        bool replaced = false;
+        for (Tap& kept : taps) {
+            if (kept.x == t.x && kept.y == t.y) {
+                kept.value = t.value;
+                replaced = true;
+            }
+        }
+        if (!replaced) taps.push_back(t);
+    }
+    // Its spectrum, sum of value * exp(-2 pi i (u x / W + v y / H)), from per-column and
+    // per-row phase tables.
+    using Phase = std::complex<double>;
+    std::vector<std::vector<Phase>> col_phase(taps.size()), row_phase(taps.size());
+    for (std::size_t k = 0; k < taps.size(); ++k) {
+        col_phase[k].resize(std::size_t(half_width_));
+        row_phase[k].resize(std::size_t(height_));
+        for (std::int32_t u = 0; u < half_width_; ++u) {
+            col_phase[k][std::size_t(u)] = std::polar(
+                1.0, -2.0 * std::numbers::pi * double(std::int64_t(u) * taps[k].x % width_) /
+                         width_);
+        }
+        for (std::int32_t v = 0; v < height_; ++v) {
+            row_phase[k][std::size_t(v)] = std::polar(
+                1.0, -2.0 * std::numbers::pi * double(std::int64_t(v) * taps[k].y % height_) /
+                         height_);
+        }
+    }
+
+    WorkPlane& gp = x_;
+    const std::size_t n = g.SampleCount();
+    std::memcpy(gp.Re(), g.Re(), n * sizeof(float));
+    math::ForwardRealFFT2D(gp.Re(), gp.Im(), width_, height_);
+    ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
+        for (auto v = std::int32_t(begin); v < end; ++v) {
+            float* re = gp.Row(v);
+            float* im = gp.ImRow(v);
+            const float* hr = spectrum_.Row(v);
+            const float* hi = spectrum_.ImRow(v);
+            MultiplySpectrum(re, im, hr, hi, std::size_t(half_width_), true);
+            for (std::int32_t u = 0; u < half_width_; ++u) {
+                Phase l = 0.0;
+                for (std::size_t k = 0; k < taps.size(); ++k) {
+                    l += double{taps[k].value} * col_phase[k][std::size_t(u)] *
+                         row_phase[k][std::size_t(v)];
+                }
+                const auto lr = static_cast<float>(l.real());
+                const auto li = static_cast<float>(l.imag());
+                const double kr = hr[u], ki = hi[u];
+                const auto dr = static_cast<float>(kr * kr - ki * ki + lr);
+                const auto di = static_cast<float>(ki * kr + kr * ki + li);
+                const auto m = static_cast<float>(double{dr} * dr + double{di} * di);
+                if (m == 0.0f) {
+                    re[u] = 0.0f;
+                    im[u] = 0.0f;
+                } else {
+                    const double gr = re[u], gi = im[u];
+                    re[u] = static_cast<float>((gr * dr + gi * di) / m);
+                    im[u] = static_cast<float>((gi * dr - gr * di) / m);
+                }
+            }
+        }
+    });
+    math::InverseRealFFT2D(gp.Re(), gp.Im(), width_, height_);
+    float* out = g.Re();
+    const float* res = gp.Re();
+    ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) out[i] = std::clamp(res[i], 0.0f, 1.0f);
+    });
+    return SolveOutcome::kDone;
+}
+
+}  // namespace corvex::morrow

@@ -1,0 +1,154 @@
+// corvex deconvolution: options map onto the dialog's values as its edits round them, and
+// the output is the plug-in's OK path for them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/host_buffer.h"
+#include "cli/image_file.h"
+#include "plugins/morrow/general_deconvolution_job.h"
+
+namespace corvex::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using morrow::GDSettings;
+using morrow::TGDDeconvolutionType;
+using morrow::TGDProcessing;
+using morrow::TGDPSFType;
+
+int RunTool(std::vector<std::string> args, std::string* err = nullptr) {
+    args.insert(args.begin(), "corvex");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, errors;
+    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, errors);
+    if (err != nullptr) *err = errors.str();
+    return code;
+}
+
+FileImage Pattern(std::int32_t w, std::int32_t h, int channels, int bits) {
+    FileImage image;
+    image.width = w;
+    image.height = h;
+    image.channels = channels;
+    image.bits = bits;
+    image.Allocate();
+    for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w * channels; ++x) {
+            const unsigned v = ((x / 4 + y / 3) % 2) * 160 + (x * 7 + y * 3) % 60;
+            if (bits == 16) {
+                image.Row(y)[2 * x] = static_cast<std::uint8_t>(v);
+                image.Row(y)[2 * x + 1] = 0;
+            } else {
+                image.Row(y)[x] = static_cast<std::uint8_t>(v);
+            }
+        }
+    }
+    return image;
+}
+
+class DeconvolutionCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("corvex-cli-deconvolution-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // The tool's output for `options` on `input`.
+    FileImage Tool(const FileImage& input, const std::vector<std::string>& options) {
+        WriteImageFile(Path("in.png"), input);
+        std::vector<std::string> args = {"deconvolution", "--quiet"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(Path("in.png"));
+        args.push_back(Path("out.png"));
+        std::string err;
+        EXPECT_EQ(RunTool(args, &err), 0) << err;
+        return ReadImageFile(Path("out.png"));
+    }
+
+    fs::path dir_;
+};
+
+GDSettings Settings(TGDDeconvolutionType type, std::int32_t iterations, float strength,
+                    float smoothing) {
+    GDSettings s;
+    s.Solver = {type, iterations, strength, smoothing};
+    return s;
+}
+
+TEST_F(DeconvolutionCli, OutputIsTheOkPathForTheDialogValues) {
+    struct Case {
+        std::vector<std::string> options;
+        GDSettings settings;
+        int channels, bits;
+    };
+    GDSettings tv = Settings(TGDDeconvolutionType::GD_TV, 4, 1.0f, 30.0f);
+    tv.Processing = TGDProcessing::GD_RGB;
+    tv.Dering = true;
+    tv.DeringAmount = 70.0f;
+    tv.LinearColorSpace = false;
+    // Typed values move the bars to the nearest position; the edits show that position.
+    GDSettings motion = Settings(TGDDeconvolutionType::GD_VC, 4, 2.3f, 10.0f);
+    motion.PSFType = TGDPSFType::GD_MOTIONBLUR;
+    motion.PSFSigma = 12.35f;
+    motion.PSFRotation = 45.0f;
+    GDSettings shaped = Settings(TGDDeconvolutionType::GD_LR, 10, 1.0f, 10.0f);
+    shaped.PSFSigma = 0.1f;  // 0.05 moves the bar to its minimum, 10
+    shaped.PSFAspectRatio = 0.4f;
+    shaped.PSFKurtosis = 1.3f;
+    const Case cases[] = {
+        {{}, Settings(TGDDeconvolutionType::GD_LR, 10, 1.0f, 10.0f), 3, 8},
+        {{"--method", "total-variation", "--target", "rgb", "--iterations", "4", "--smoothing",
+          "30", "--dering", "--dering-amount", "70.2", "--no-linear"},
+         tv,
+         3,
+         8},
+        {{"--method", "van-cittert", "--iterations", "3.5", "--strength", "2.34", "--kernel",
+          "motion", "--size", "12.346", "--angle", "44.6"},
+         motion,
+         1,
+         16},
+        {{"--size", "0.05", "--aspect-ratio", "0.404", "--kurtosis", "1.26"}, shaped, 1, 8},
+    };
+    for (const Case& c : cases) {
+        const FileImage input = Pattern(37, 26, c.channels, c.bits);
+        const FileImage output = Tool(input, c.options);
+        HostBuffers buffers(input);
+        NullJobSink sink;
+        ASSERT_EQ(morrow::RunGeneralDeconvolutionJob(buffers.Image(), c.settings, sink),
+                  morrow::GDRunResult::kCompleted);
+        const std::string name = c.options.empty() ? "defaults" : c.options[1];
+        EXPECT_TRUE(output.bytes == buffers.OutputImage().bytes) << name;
+        EXPECT_FALSE(output.bytes == input.bytes) << name;
+    }
+}
+
+TEST_F(DeconvolutionCli, RefusesValuesOutsideTheEdits) {
+    for (const char* bad : {"--iterations=101", "--iterations=0", "--size=0", "--strength=11",
+                            "--aspect-ratio=0", "--angle=181", "--method=wiener",
+                            "--kernel=box", "--target=cmyk"}) {
+        EXPECT_EQ(RunTool({"deconvolution", bad, Path("a.png"), Path("b.png")}), 2) << bad;
+    }
+}
+
+TEST_F(DeconvolutionCli, TinyImagesAreProcessed) {
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{2, 5}}) {
+        const FileImage input = Pattern(w, h, 3, 8);
+        const FileImage output = Tool(input, {"--kernel", "motion", "--size", "50"});
+        EXPECT_EQ(output.width, w);
+        EXPECT_EQ(output.height, h);
+    }
+}
+
+}  // namespace
+}  // namespace corvex::cli
