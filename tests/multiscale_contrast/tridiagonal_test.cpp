@@ -1,0 +1,121 @@
+#include "plugins/Multiscale/tridiagonal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "plugins/Multiscale/thomas_lanes.h"
+#include "plugins/tessel/instruction_set.h"
+
+namespace corvex::multiscale_contrast {
+namespace {
+
+// Gaussian elimination with partial pivoting on the dense matrix, in double.
+std::vector<double> DirectSolve(const std::vector<float>& a, const std::vector<float>& b,
+                                const std::vector<float>& c, const std::vector<float>& f) {
+    const std::size_t n = f.size();
+    std::vector<std::vector<double>> m(n, std::vector<double>(n + 1, 0.0));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) m[i][i - 1] = a[i];
+        m[i][i] = b[i];
+        if (i + 1 < n) m[i][i + 1] = c[i];
+        m[i][n] = f[i];
+    }
+    for (std::size_t col = 0; col < n; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t r = col + 1; r < n; ++r) {
+            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+        }
+        std::swap(m[col], m[pivot]);
+        for (std::size_t r = col + 1; r < n; ++r) {
+            const double q = m[r][col] / m[col][col];
+            for (std::size_t k = col; k <= n; ++k) m[r][k] -= q * m[col][k];
+        }
+    }
+    std::vector<double> u(n);
+    for (std::size_t i = n; i-- > 0;) {
+        double s = m[i][n];
+        for (std::size_t k = i + 1; k < n; ++k) s -= m[i][k] * u[k];
+        u[i] = s / m[i][i];
+    }
+    return u;
+}
+
+// The smoothing's couplings: a_i = -1 / (k q_i + 0.0001), strongly or weakly coupled.
+std::vector<float> Couplings(std::int32_t n, float k, std::mt19937& rng, std::vector<float>* q) {
+    std::uniform_real_distribution<float> weight(0.0f, 3.0f);
+    std::vector<float> a(n, 0.0f);
+    q->assign(n, 0.0f);
+    for (std::int32_t i = 1; i < n; ++i) {
+        (*q)[i] = (rng() % 4 == 0) ? 0.0f : weight(rng);
+        a[i] = -1.0f / (k * (*q)[i] + 0.0001f);
+    }
+    return a;
+}
+
+TEST(SolveTridiagonal, MatchesDirectSolve) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    for (std::int32_t n : {1, 2, 3, 17, 200}) {
+        for (float k : {0.5f, 9.0f, 500.0f}) {
+            std::vector<float> q;
+            std::vector<float> a = Couplings(n, k, rng, &q);
+            std::vector<float> b(n), c(n, 0.0f), f(n);
+            for (std::int32_t i = 0; i < n; ++i) {
+                if (i + 1 < n) c[i] = a[i + 1];
+                b[i] = 1.0f - (a[i] + c[i]);
+                f[i] = value(rng);
+            }
+            const std::vector<double> expected = DirectSolve(a, b, c, f);
+            SolveTridiagonal(f.data(), a.data(), b.data(), c.data(), n);
+            for (std::int32_t i = 0; i < n; ++i) {
+                EXPECT_NEAR(f[i], expected[i], 2e-4) << "n " << n << " k " << k << " i " << i;
+            }
+        }
+    }
+}
+
+// Sixteen systems in lanes give what the scalar recursion gives for each, on every
+// instruction set (up to the diagonal's rounding, which the lanes do in float).
+TEST(SolveCoupledLanes, MatchesScalarRecursionPerLane) {
+    constexpr std::int32_t L = detail::kLanes;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    for (const char* set : {"sse2", "avx2", "avx512f"}) {
+        if (!tessel::detail::UseInstructionSet(set)) continue;
+        for (std::int32_t n : {1, 2, 5, 64}) {
+            const float k = 3.7f;
+            std::vector<float> q(n * L, 0.0f), f(n * L), c(n * L);
+            std::vector<std::vector<float>> lane_q(L), lane_f(L);
+            for (std::int32_t l = 0; l < L; ++l) {
+                Couplings(n, k, rng, &lane_q[l]);
+                lane_f[l].resize(n);
+                for (std::int32_t i = 0; i < n; ++i) {
+                    lane_f[l][i] = value(rng);
+                    q[i * L + l] = lane_q[l][i];
+                    f[i * L + l] = lane_f[l][i];
+                }
+            }
+            detail::SolveCoupledLanes(q.data(), f.data(), c.data(), k, n);
+            for (std::int32_t l = 0; l < L; ++l) {
+                std::vector<float> a(n, 0.0f), b(n), cc(n, 0.0f);
+                for (std::int32_t i = 1; i < n; ++i) a[i] = -1.0f / (k * lane_q[l][i] + 0.0001f);
+                for (std::int32_t i = 0; i < n; ++i) {
+                    if (i + 1 < n) cc[i] = a[i + 1];
+                    b[i] = 1.0f - (a[i] + cc[i]);
+                }
+                SolveTridiagonal(lane_f[l].data(), a.data(), b.data(), cc.data(), n);
+                for (std::int32_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(f[i * L + l], lane_f[l][i])
+                        << set << " n " << n << " lane " << l << " i " << i;
+                }
+            }
+        }
+    }
+    tessel::detail::UseInstructionSet(nullptr);
+}
+
+}  // namespace
+}  // namespace corvex::multiscale_contrast
