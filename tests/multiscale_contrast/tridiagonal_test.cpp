@@ -43,25 +43,36 @@ std::vector<double> DirectSolve(const std::vector<float>& a, const std::vector<f
     return u;
 }
 
-// The smoothing's couplings: a_i = -1 / (k q_i + 0.0001), strongly or weakly coupled.
-std::vector<float> Couplings(std::int32_t n, float k, std::mt19937& rng, std::vector<float>* q) {
-    std::uniform_real_distribution<float> weight(0.0f, 3.0f);
+// The smoothing's couplings: a_i = -1 / (k q_i + 0.0001). With `flat` some q are 0 (a flat
+// stretch of the guide), which couples those neighbours by 10^4.
+std::vector<float> Couplings(std::int32_t n, float k, std::mt19937& rng, std::vector<float>* q,
+                             bool flat = true) {
+    std::uniform_real_distribution<float> weight(0.01f, 3.0f);
     std::vector<float> a(n, 0.0f);
     q->assign(n, 0.0f);
     for (std::int32_t i = 1; i < n; ++i) {
-        (*q)[i] = (rng() % 4 == 0) ? 0.0f : weight(rng);
+        (*q)[i] = (flat && rng() % 4 == 0) ? 0.0f : weight(rng);
         a[i] = -1.0f / (k * (*q)[i] + 0.0001f);
     }
     return a;
 }
 
+// Against an exact solve. Float elimination through couplings of 10^4 loses about 10^-3
+// (the diagonal 1 + 2 * 10^4 keeps only three decimals of its 1); weaker couplings keep
+// nearly full float precision.
 TEST(SolveTridiagonal, MatchesDirectSolve) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    const struct {
+        float k;
+        bool flat;
+        double tolerance;
+    } cases[] = {{0.5f, false, 2e-6}, {9.0f, false, 2e-6}, {500.0f, false, 2e-6},
+                 {0.5f, true, 1e-3},  {9.0f, true, 1e-3}};
     for (std::int32_t n : {1, 2, 3, 17, 200}) {
-        for (float k : {0.5f, 9.0f, 500.0f}) {
+        for (const auto& [k, flat, tolerance] : cases) {
             std::vector<float> q;
-            std::vector<float> a = Couplings(n, k, rng, &q);
+            std::vector<float> a = Couplings(n, k, rng, &q, flat);
             std::vector<float> b(n), c(n, 0.0f), f(n);
             for (std::int32_t i = 0; i < n; ++i) {
                 if (i + 1 < n) c[i] = a[i + 1];
@@ -71,7 +82,7 @@ TEST(SolveTridiagonal, MatchesDirectSolve) {
             const std::vector<double> expected = DirectSolve(a, b, c, f);
             SolveTridiagonal(f.data(), a.data(), b.data(), c.data(), n);
             for (std::int32_t i = 0; i < n; ++i) {
-                EXPECT_NEAR(f[i], expected[i], 2e-4) << "n " << n << " k " << k << " i " << i;
+                EXPECT_NEAR(f[i], expected[i], tolerance) << "n " << n << " k " << k << " i " << i;
             }
         }
     }
