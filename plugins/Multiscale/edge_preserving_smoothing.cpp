@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <new>
 
 #include "platform/parallel_for.h"
 #include "plugins/Multiscale/thomas_lanes.h"
@@ -14,6 +15,9 @@ namespace {
 using detail::kLanes;
 
 constexpr double kWeightPower = 1.2;
+// Vectors of adjacent columns one vertical band solves together: wide enough for long
+// contiguous reads per row, narrow enough that its scratch stays in cache.
+constexpr std::int32_t kBandVectors = 8;
 
 // |a - b|^1.2 of two guide samples: the difference in float, its square in double kept as
 // float, then the power of its root in double.
@@ -24,7 +28,21 @@ float GuideWeight(float a, float b) {
     return static_cast<float>(std::pow(std::sqrt(static_cast<double>(m)), kWeightPower));
 }
 
-std::int32_t Bands(std::int32_t size) { return (size + kLanes - 1) / kLanes; }
+std::int32_t Bands(std::int32_t size, std::int32_t per_band) {
+    return (size + per_band - 1) / per_band;
+}
+
+std::unique_ptr<image::TDataContainer> Plane(std::unique_ptr<image::TDataContainer> plane,
+                                             std::int32_t width, std::int32_t height) {
+    if (plane && plane->Width() == width && plane->Height() == height) {
+        plane->ZeroData();
+        return plane;
+    }
+    plane.reset();
+    plane = std::make_unique<image::TDataContainer>(width, height, false);
+    if (!plane->IsValid()) throw std::bad_alloc();
+    return plane;
+}
 
 // Runs body(band, slot) for every band, the bands split evenly over `slots` pool tasks;
 // false once `sink` asked to stop (checked before each band).
@@ -58,11 +76,13 @@ float InitialLambda(float lambda, std::int32_t iterations) {
 
 void EdgePreservingSmoother::Release() {
     guide_ = nullptr;
-    width_ = height_ = 0;
-    vertical_weights_ = {};
-    horizontal_weights_ = {};
-    rhs_ = {};
+    width_ = height_ = padded_ = 0;
+    work_.reset();
+    vertical_weights_.reset();
+    horizontal_weights_.reset();
     scratch_ = {};
+    block_ = {};
+    next_ = {};
 }
 
 void EdgePreservingSmoother::SetGuide(const float* guide, std::int32_t width,
@@ -70,31 +90,27 @@ void EdgePreservingSmoother::SetGuide(const float* guide, std::int32_t width,
     guide_ = guide;
     width_ = width;
     height_ = height;
+    padded_ = Bands(width, kLanes) * kLanes;
+    if (width <= 0 || height <= 0) return;
+    work_ = Plane(std::move(work_), padded_, height);
+    vertical_weights_ = Plane(std::move(vertical_weights_), padded_, height);
+    horizontal_weights_ = Plane(std::move(horizontal_weights_), width * kLanes, Bands(height, kLanes));
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
-    vertical_weights_.assign(static_cast<std::size_t>(Bands(width)) * h * kLanes, 0.0f);
-    horizontal_weights_.assign(static_cast<std::size_t>(Bands(height)) * w * kLanes, 0.0f);
-    if (width <= 0 || height <= 0) return;
 
-    ParallelFor(Bands(width), 1, [&](std::int64_t begin, std::int64_t end) {
-        for (std::int64_t band = begin; band < end; ++band) {
-            const std::size_t x0 = static_cast<std::size_t>(band) * kLanes;
-            const std::size_t lanes = std::min<std::size_t>(kLanes, w - x0);
-            float* out = vertical_weights_.data() + static_cast<std::size_t>(band) * h * kLanes;
-            for (std::size_t y = 1; y < h; ++y) {
-                const float* row = guide + y * w + x0;
-                const float* above = row - w;
-                for (std::size_t l = 0; l < lanes; ++l) {
-                    out[y * kLanes + l] = GuideWeight(row[l], above[l]);
-                }
-            }
+    ParallelFor(height - 1, 32, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t r = begin + 1; r < end + 1; ++r) {
+            const float* row = guide + static_cast<std::size_t>(r) * w;
+            const float* above = row - w;
+            float* out = vertical_weights_->GetScanLine(static_cast<std::int32_t>(r));
+            for (std::size_t x = 0; x < w; ++x) out[x] = GuideWeight(row[x], above[x]);
         }
     });
-    ParallelFor(Bands(height), 1, [&](std::int64_t begin, std::int64_t end) {
+    ParallelFor(Bands(height, kLanes), 1, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t band = begin; band < end; ++band) {
             const std::size_t y0 = static_cast<std::size_t>(band) * kLanes;
             const std::size_t lanes = std::min<std::size_t>(kLanes, h - y0);
-            float* out = horizontal_weights_.data() + static_cast<std::size_t>(band) * w * kLanes;
+            float* out = horizontal_weights_->GetScanLine(static_cast<std::int32_t>(band));
             for (std::size_t l = 0; l < lanes; ++l) {
                 const float* row = guide + (y0 + l) * w;
                 for (std::size_t x = 1; x < w; ++x) {
@@ -107,77 +123,83 @@ void EdgePreservingSmoother::SetGuide(const float* guide, std::int32_t width,
 
 void EdgePreservingSmoother::PrepareScratch() {
     const auto slots = static_cast<std::size_t>(ParallelThreadCount());
-    const std::size_t length =
-        static_cast<std::size_t>(std::max(width_, height_)) * static_cast<std::size_t>(kLanes);
-    rhs_.resize(slots);
+    const auto band = static_cast<std::size_t>(kBandVectors * kLanes);
+    const auto w = static_cast<std::size_t>(width_);
+    const auto h = static_cast<std::size_t>(height_);
+    const std::size_t scratch = std::max(h * band, w * kLanes);
     scratch_.resize(slots);
+    block_.resize(slots);
+    next_.resize(slots);
     for (std::size_t s = 0; s < slots; ++s) {
-        if (rhs_[s].size() < length) rhs_[s].assign(length, 0.0f);
-        if (scratch_[s].size() < length) scratch_[s].assign(length, 0.0f);
+        if (scratch_[s].size() < scratch) scratch_[s].assign(scratch, 0.0f);
+        if (block_[s].size() < w * kLanes) block_[s].assign(w * kLanes, 0.0f);
+        if (next_[s].size() < band) next_[s].assign(band, 0.0f);
     }
 }
 
-bool EdgePreservingSmoother::VerticalPass(float* out, float k, JobSink& sink) {
-    const auto w = static_cast<std::size_t>(width_);
-    const auto h = static_cast<std::size_t>(height_);
-    return ForEachBand(Bands(width_), static_cast<std::int32_t>(rhs_.size()), sink,
-                       [&](std::int32_t band, std::size_t slot) {
-        const std::size_t x0 = static_cast<std::size_t>(band) * kLanes;
-        const std::size_t lanes = std::min<std::size_t>(kLanes, w - x0);
-        float* f = rhs_[slot].data();
-        for (std::size_t y = 0; y < h; ++y) {
-            const float* row = out + y * w + x0;
-            float* lane = f + y * kLanes;
-            for (std::size_t l = 0; l < lanes; ++l) {
-                const float v = row[l] < 0.0f ? 0.0f : row[l];
-                lane[l] = v > 1.0f ? 1.0f : v;
-            }
-            for (std::size_t l = lanes; l < kLanes; ++l) lane[l] = 0.0f;
-        }
-        detail::SolveCoupledLanes(vertical_weights_.data() + static_cast<std::size_t>(band) * h * kLanes,
-                                  f, scratch_[slot].data(), k, height_);
-        for (std::size_t y = 0; y < h; ++y) {
-            std::copy_n(f + y * kLanes, lanes, out + y * w + x0);
-        }
-    });
+bool EdgePreservingSmoother::VerticalPass(float k, JobSink& sink) {
+    const std::int32_t vectors = padded_ / kLanes;
+    return ForEachBand(Bands(vectors, kBandVectors), static_cast<std::int32_t>(scratch_.size()),
+                       sink, [&](std::int32_t band, std::size_t slot) {
+                           const std::int32_t first = band * kBandVectors;
+                           const std::int32_t count = std::min(kBandVectors, vectors - first);
+                           const std::size_t x0 = static_cast<std::size_t>(first) * kLanes;
+                           detail::SolveCoupledLanes({vertical_weights_->ImageDataPtr() + x0,
+                                                      work_->ImageDataPtr() + x0, padded_,
+                                                      scratch_[slot].data(), count * kLanes,
+                                                      next_[slot].data(), count, height_, k,
+                                                      true});
+                       });
 }
 
-bool EdgePreservingSmoother::HorizontalPass(float* out, float k, JobSink& sink) {
+bool EdgePreservingSmoother::HorizontalPass(float k, JobSink& sink) {
     const auto w = static_cast<std::size_t>(width_);
     const auto h = static_cast<std::size_t>(height_);
-    return ForEachBand(Bands(height_), static_cast<std::int32_t>(rhs_.size()), sink,
-                       [&](std::int32_t band, std::size_t slot) {
-        const std::size_t y0 = static_cast<std::size_t>(band) * kLanes;
-        const std::size_t lanes = std::min<std::size_t>(kLanes, h - y0);
-        float* f = rhs_[slot].data();
-        if (lanes < kLanes) std::fill_n(f, w * kLanes, 0.0f);
-        for (std::size_t l = 0; l < lanes; ++l) {
-            const float* row = out + (y0 + l) * w;
-            for (std::size_t x = 0; x < w; ++x) f[x * kLanes + l] = row[x];
-        }
-        detail::SolveCoupledLanes(horizontal_weights_.data() + static_cast<std::size_t>(band) * w * kLanes,
-                                  f, scratch_[slot].data(), k, width_);
-        for (std::size_t l = 0; l < lanes; ++l) {
-            float* row = out + (y0 + l) * w;
-            for (std::size_t x = 0; x < w; ++x) row[x] = f[x * kLanes + l];
-        }
-    });
+    const auto stride = static_cast<std::size_t>(padded_);
+    return ForEachBand(
+        Bands(height_, kLanes), static_cast<std::int32_t>(scratch_.size()), sink,
+        [&](std::int32_t band, std::size_t slot) {
+            const std::size_t y0 = static_cast<std::size_t>(band) * kLanes;
+            const std::size_t lanes = std::min<std::size_t>(kLanes, h - y0);
+            float* f = block_[slot].data();
+            if (lanes < kLanes) std::fill_n(f, w * kLanes, 0.0f);
+            float* rows = work_->ImageDataPtr() + y0 * stride;
+            for (std::size_t l = 0; l < lanes; ++l) {
+                const float* row = rows + l * stride;
+                for (std::size_t x = 0; x < w; ++x) f[x * kLanes + l] = row[x];
+            }
+            detail::SolveCoupledLanes({horizontal_weights_->GetScanLine(band), f, kLanes,
+                                       scratch_[slot].data(), kLanes, next_[slot].data(), 1,
+                                       width_, k, false});
+            for (std::size_t l = 0; l < lanes; ++l) {
+                float* row = rows + l * stride;
+                for (std::size_t x = 0; x < w; ++x) row[x] = f[x * kLanes + l];
+            }
+        });
 }
 
 bool EdgePreservingSmoother::Smooth(float sigma, float lambda, std::int32_t iterations,
                                     float factor, float* out, JobSink& sink) {
-    const std::size_t samples = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    std::copy_n(guide_, samples, out);
-    if (samples == 0) return !sink.Terminated();
+    if (width_ <= 0 || height_ <= 0) return !sink.Terminated();
+    const auto w = static_cast<std::size_t>(width_);
+    const auto stride = static_cast<std::size_t>(padded_);
+    for (std::int32_t y = 0; y < height_; ++y) {
+        std::copy_n(guide_ + static_cast<std::size_t>(y) * w, w, work_->GetScanLine(y));
+    }
     PrepareScratch();
     const double sigma_power = std::pow(static_cast<double>(sigma), kWeightPower);
     float current = InitialLambda(lambda, iterations);
     for (std::int32_t i = 0; i < iterations; ++i) {
         const auto k = static_cast<float>(static_cast<double>(current) / sigma_power);
-        if (!VerticalPass(out, k, sink) || !HorizontalPass(out, k, sink)) return false;
+        if (!VerticalPass(k, sink) || !HorizontalPass(k, sink)) return false;
         if (sink.Terminated()) return false;
         sink.Post(kMsgSmoothingProgress, 8, -1);
         current = current / factor;
+    }
+    const float* work = work_->ImageDataPtr();
+    for (std::int32_t y = 0; y < height_; ++y) {
+        std::copy_n(work + static_cast<std::size_t>(y) * stride, w,
+                    out + static_cast<std::size_t>(y) * w);
     }
     return true;
 }

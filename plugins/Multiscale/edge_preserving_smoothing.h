@@ -10,14 +10,17 @@
 //
 // The guide never changes, so |dG|^1.2 of both directions is computed once per guide
 // (SetGuide) and every smoothing and iteration only scales it by lambda / sigma^1.2. The
-// systems are solved sixteen at a time in vector lanes (columns side by side; rows through
-// a transposing copy), in bands on the shared pool. The result differs from solving each
-// system with the weights computed from scratch only by float rounding.
+// systems are solved in vector lanes: the vertical pass walks down bands of adjacent
+// columns row by row; the horizontal pass copies bands of 16 rows into a transposed block
+// first. Bands run on the shared pool. The result differs from solving each system with
+// the weights computed from scratch only by float rounding.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "image/data_container.h"
 #include "image/job_sink.h"
 
 namespace corvex::multiscale_contrast {
@@ -32,35 +35,40 @@ inline constexpr std::uint32_t kMsgSmoothingProgress = 0x8036;
 class EdgePreservingSmoother {
   public:
     // Takes `guide` (width x height, rows without padding; must stay alive and unchanged
-    // while Smooth runs) and computes its weights. Reuses its buffers when the size is the
+    // while Smooth runs) and computes its weights. Reuses its planes when the size is the
     // same. Throws std::bad_alloc when they cannot be allocated.
     void SetGuide(const float* guide, std::int32_t width, std::int32_t height);
 
     // Smooths the guide into `out` (width x height). Posts kMsgSmoothingProgress (8, -1)
-    // after each iteration. Returns false, with `out` partly smoothed and nothing more
-    // posted, once the sink asks to stop (checked between bands of columns or rows).
+    // after each iteration. Returns false, with `out` unspecified and nothing more posted,
+    // once the sink asks to stop (checked between bands of columns or rows).
     bool Smooth(float sigma, float lambda, std::int32_t iterations, float factor, float* out,
                 JobSink& sink);
 
-    // Frees the buffers.
+    // Frees the planes.
     void Release();
 
   private:
-    bool VerticalPass(float* out, float k, JobSink& sink);
-    bool HorizontalPass(float* out, float k, JobSink& sink);
+    bool VerticalPass(float k, JobSink& sink);
+    bool HorizontalPass(float k, JobSink& sink);
     void PrepareScratch();
 
     const float* guide_ = nullptr;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
-    // |dG|^1.2 in lane-interleaved bands: column band b, row y, lane l at
-    // [(b * height + y) * 16 + l] (vertical differences); row band b, column x, lane l at
-    // [(b * width + x) * 16 + l] (horizontal differences). Lanes past the image hold 0.
-    std::vector<float> vertical_weights_;
-    std::vector<float> horizontal_weights_;
-    // Per pool slot: the interleaved right-hand sides and the recursion's scratch.
-    std::vector<std::vector<float>> rhs_;
+    std::int32_t padded_ = 0;  // width rounded up to whole vectors: the row stride below
+    // The result while it is smoothed, padded rows; the padding columns are solved too and
+    // never read back.
+    std::unique_ptr<image::TDataContainer> work_;
+    // |dG|^1.2 of vertical neighbours, padded rows (row 0 and the padding hold 0).
+    std::unique_ptr<image::TDataContainer> vertical_weights_;
+    // |dG|^1.2 of horizontal neighbours in transposed bands: row band b, column x, lane l
+    // at [(b * width + x) * 16 + l]. Lanes past the image hold 0.
+    std::unique_ptr<image::TDataContainer> horizontal_weights_;
+    // Per pool slot: the recursion's scratch rows and the horizontal pass's block.
     std::vector<std::vector<float>> scratch_;
+    std::vector<std::vector<float>> block_;
+    std::vector<std::vector<float>> next_;
 };
 
 }  // namespace corvex::multiscale_contrast

@@ -4,20 +4,20 @@
 
 namespace corvex::multiscale_contrast::detail {
 
-void SolveCoupledLanesSse2(const float*, float*, float*, float, std::int32_t);
-void SolveCoupledLanesAvx2(const float*, float*, float*, float, std::int32_t);
-void SolveCoupledLanesAvx512(const float*, float*, float*, float, std::int32_t);
+void SolveCoupledLanesSse2(const CoupledSystems&);
+void SolveCoupledLanesAvx2(const CoupledSystems&);
+void SolveCoupledLanesAvx512(const CoupledSystems&);
 
-void SolveCoupledLanes(const float* q, float* f, float* c, float k, std::int32_t n) {
+void SolveCoupledLanes(const CoupledSystems& systems) {
     switch (tessel::detail::ActiveInstructionSet()) {
         case tessel::detail::InstructionSet::kAvx512:
-            return SolveCoupledLanesAvx512(q, f, c, k, n);
+            return SolveCoupledLanesAvx512(systems);
         case tessel::detail::InstructionSet::kAvx2:
-            return SolveCoupledLanesAvx2(q, f, c, k, n);
+            return SolveCoupledLanesAvx2(systems);
         case tessel::detail::InstructionSet::kSse2:
             break;
     }
-    SolveCoupledLanesSse2(q, f, c, k, n);
+    SolveCoupledLanesSse2(systems);
 }
 
 }  // namespace corvex::multiscale_contrast::detail

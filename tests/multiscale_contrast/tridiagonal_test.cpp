@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -88,39 +89,52 @@ TEST(SolveTridiagonal, MatchesDirectSolve) {
     }
 }
 
-// Sixteen systems in lanes give what the scalar recursion gives for each, on every
-// instruction set (up to the diagonal's rounding, which the lanes do in float).
-TEST(SolveCoupledLanes, MatchesScalarRecursionPerLane) {
+// Systems side by side in lanes give what the scalar recursion gives for each, on every
+// instruction set, whether one vector or several share a row, with and without holding
+// the right-hand sides within [0, 1].
+TEST(SolveCoupledLanes, MatchesScalarRecursionPerSystem) {
     constexpr std::int32_t L = detail::kLanes;
     std::mt19937 rng(9);
-    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    std::uniform_real_distribution<float> value(-0.2f, 1.2f);
     for (const char* set : {"sse2", "avx2", "avx512f"}) {
         if (!tessel::detail::UseInstructionSet(set)) continue;
-        for (std::int32_t n : {1, 2, 5, 64}) {
-            const float k = 3.7f;
-            std::vector<float> q(n * L, 0.0f), f(n * L), c(n * L);
-            std::vector<std::vector<float>> lane_q(L), lane_f(L);
-            for (std::int32_t l = 0; l < L; ++l) {
-                Couplings(n, k, rng, &lane_q[l]);
-                lane_f[l].resize(n);
-                for (std::int32_t i = 0; i < n; ++i) {
-                    lane_f[l][i] = value(rng);
-                    q[i * L + l] = lane_q[l][i];
-                    f[i * L + l] = lane_f[l][i];
-                }
-            }
-            detail::SolveCoupledLanes(q.data(), f.data(), c.data(), k, n);
-            for (std::int32_t l = 0; l < L; ++l) {
-                std::vector<float> a(n, 0.0f), b(n), cc(n, 0.0f);
-                for (std::int32_t i = 1; i < n; ++i) a[i] = -1.0f / (k * lane_q[l][i] + 0.0001f);
-                for (std::int32_t i = 0; i < n; ++i) {
-                    if (i + 1 < n) cc[i] = a[i + 1];
-                    b[i] = 1.0f - (a[i] + cc[i]);
-                }
-                SolveTridiagonal(lane_f[l].data(), a.data(), b.data(), cc.data(), n);
-                for (std::int32_t i = 0; i < n; ++i) {
-                    ASSERT_EQ(f[i * L + l], lane_f[l][i])
-                        << set << " n " << n << " lane " << l << " i " << i;
+        for (std::int32_t vectors : {1, 3}) {
+            for (bool clamp : {false, true}) {
+                for (std::int32_t n : {1, 2, 5, 64}) {
+                    const std::int32_t systems = vectors * L;
+                    const std::int64_t stride = systems + 5;  // rows may be wider
+                    const float k = 3.7f;
+                    std::vector<float> q(n * stride, 0.0f), f(n * stride), c(n * systems);
+                    std::vector<float> next(systems);
+                    std::vector<std::vector<float>> sys_q(systems), sys_f(systems);
+                    for (std::int32_t j = 0; j < systems; ++j) {
+                        Couplings(n, k, rng, &sys_q[j]);
+                        sys_f[j].resize(n);
+                        for (std::int32_t i = 0; i < n; ++i) {
+                            q[i * stride + j] = sys_q[j][i];
+                            f[i * stride + j] = value(rng);
+                            const float v = f[i * stride + j];
+                            sys_f[j][i] = clamp ? std::min(std::max(v, 0.0f), 1.0f) : v;
+                        }
+                    }
+                    detail::SolveCoupledLanes({q.data(), f.data(), stride, c.data(), systems,
+                                               next.data(), vectors, n, k, clamp});
+                    for (std::int32_t j = 0; j < systems; ++j) {
+                        std::vector<float> a(n, 0.0f), b(n), cc(n, 0.0f);
+                        for (std::int32_t i = 1; i < n; ++i) {
+                            a[i] = -1.0f / (k * sys_q[j][i] + 0.0001f);
+                        }
+                        for (std::int32_t i = 0; i < n; ++i) {
+                            if (i + 1 < n) cc[i] = a[i + 1];
+                            b[i] = 1.0f - (a[i] + cc[i]);
+                        }
+                        SolveTridiagonal(sys_f[j].data(), a.data(), b.data(), cc.data(), n);
+                        for (std::int32_t i = 0; i < n; ++i) {
+                            ASSERT_EQ(f[i * stride + j], sys_f[j][i])
+                                << set << " vectors " << vectors << " n " << n << " system "
+                                << j << " i " << i;
+                        }
+                    }
                 }
             }
         }
