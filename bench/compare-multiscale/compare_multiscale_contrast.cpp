@@ -74,16 +74,21 @@ int main(int argc, char** argv) {
     double cpu = CpuSeconds();
     engine.CalculateWavelets(image, sink);
     const double precalc = Seconds(start);
+    const double precalc_cpu = CpuSeconds() - cpu;
     start = Clock::now();
     engine.DoProcessing(image, settings, false, sink, nullptr);
     const double recombine = Seconds(start);
     const double engine_cpu = CpuSeconds() - cpu;
     std::printf(
-        "engine %dx%d, %d threads: pre-calculation %.3f s, recombination %.3f s (cpu %.3f s)\n",
-        width, height, corvex::ParallelThreadCount(), precalc, recombine, engine_cpu);
+        "engine %dx%d, %d threads: pre-calculation %.3f s (cpu %.3f s), recombination %.3f s "
+        "(cpu %.3f s)\n",
+        width, height, corvex::ParallelThreadCount(), precalc, precalc_cpu, recombine,
+        engine_cpu - precalc_cpu);
     start = Clock::now();
+    cpu = CpuSeconds();
     engine.CalculateWavelets(image, sink);
-    std::printf("engine again (planes reused): pre-calculation %.3f s\n", Seconds(start));
+    std::printf("engine again (planes reused): pre-calculation %.3f s (cpu %.3f s)\n",
+                Seconds(start), CpuSeconds() - cpu);
     engine.Release();
 
     if (literal) {
@@ -107,17 +112,19 @@ int main(int argc, char** argv) {
     preview.CalculateWavelets(section, sink);
     constexpr int kSections = 10;
     start = Clock::now();
+    cpu = CpuSeconds();
     for (int i = 0; i < kSections; ++i) preview.CalculateWavelets(section, sink);
-    std::printf("pre-calculation of a 500x500 section: %.1f ms\n",
-                Seconds(start) / kSections * 1000.0);
+    std::printf("pre-calculation of a 500x500 section: %.1f ms (cpu %.1f ms)\n",
+                Seconds(start) / kSections * 1000.0, (CpuSeconds() - cpu) / kSections * 1000.0);
     corvex::image::Bitmap24 bitmap;
     preview.DoProcessing(section, settings, true, sink, &bitmap);
     constexpr int kChanges = 50;
     start = Clock::now();
+    cpu = CpuSeconds();
     for (int i = 0; i < kChanges; ++i) {
         preview.DoProcessing(section, Settings(static_cast<float>(i) * 2.0f), true, sink, &bitmap);
     }
-    std::printf("slider change on 500x500 (recombination and bitmap): %.2f ms\n",
-                Seconds(start) / kChanges * 1000.0);
+    std::printf("slider change on 500x500 (recombination and bitmap): %.2f ms (cpu %.2f ms)\n",
+                Seconds(start) / kChanges * 1000.0, (CpuSeconds() - cpu) / kChanges * 1000.0);
     return 0;
 }
