@@ -8,6 +8,7 @@
 #include "platform/parallel_for.h"
 #include "plugins/Multiscale/contrast_recombination.h"
 #include "plugins/Multiscale/edge_map.h"
+#include "plugins/Multiscale/recombine_lanes.h"
 #include "plugins/tessel/preview_bitmap.h"
 
 namespace corvex::multiscale_contrast {
@@ -157,7 +158,7 @@ bool MultiscaleContrastEngine::DoProcessing(image::TDataContainerRGB& source,
                                            FLayer3->GetScanLine(row) + start,
                                            FLayer5->GetScanLine(row) + start,
                                            FEdgeMap->GetScanLine(row) + start};
-                RecombineRow(constants, in, count, out[0], out[1], out[2]);
+                detail::RecombineLanes(constants, in, count, out[0], out[1], out[2]);
                 if (preview) {
                     tessel::PreviewBitmapRow(out[0], out[1], out[2], count,
                                              preview_bitmap->ScanLine(row) + 3 * start);

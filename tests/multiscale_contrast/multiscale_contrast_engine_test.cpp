@@ -10,6 +10,7 @@
 
 #include "image/yuv_matrix.h"
 #include "plugins/Multiscale/contrast_recombination.h"
+#include "plugins/tessel/instruction_set.h"
 #include "plugins/tessel/preview_bitmap.h"
 #include "tests/multiscale_contrast/literal_multiscale_contrast.h"
 #include "tests/tessel/tessel_test_support.h"
@@ -67,7 +68,8 @@ literal::Plane Copy(const image::TDataContainer& c) {
 
 // The planes and the recombination against the plain rendering: luminance, chrominance
 // and edge map bit for bit, the smoothings within the float tolerance of their systems,
-// and the recombination of the engine's own planes bit for bit, preview and final alike.
+// and the recombination of the engine's own planes within the last bit of a float (a byte
+// of the preview within 1), preview and final alike, on every instruction set.
 TEST(MultiscaleContrastEngine, EqualsLiteral) {
     const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 2},  {7, 7},
                                                            {1, 9}, {37, 23}, {90, 61}};
@@ -95,29 +97,36 @@ TEST(MultiscaleContrastEngine, EqualsLiteral) {
         own.layer1 = Copy(*engine.Layer(0));
         own.layer3 = Copy(*engine.Layer(1));
         own.layer5 = Copy(*engine.Layer(2));
-        for (const TMultiscaleContrastSettings& s : settings) {
-            TDataContainerRGB want(w, h);
-            literal::DoProcessing(own, s, want);
-            image::Bitmap24 bitmap;
-            ASSERT_TRUE(engine.DoProcessing(source, s, true, sink, &bitmap));
-            const image::Bitmap24 want_bitmap = tessel::MakePreviewBitmap(want);
-            for (std::int32_t y = 0; y < h; ++y) {
-                ASSERT_TRUE(std::equal(bitmap.ScanLine(y), bitmap.ScanLine(y) + 3 * w,
-                                       want_bitmap.ScanLine(y)))
-                    << "preview row " << y;
-            }
-            TDataContainerRGB result(w, h);
-            tessel::testing::CopyContainer(source, result);
-            ASSERT_TRUE(engine.DoProcessing(result, s, false, sink, nullptr));
-            for (std::int32_t y = 0; y < h; ++y) {
-                for (std::int32_t x = 0; x < w; ++x) {
-                    const image::TRGB96Pixel p = result.GetPixel(x, y), q = want.GetPixel(x, y);
-                    ASSERT_EQ(p.Red, q.Red) << x << "," << y;
-                    ASSERT_EQ(p.Green, q.Green) << x << "," << y;
-                    ASSERT_EQ(p.Blue, q.Blue) << x << "," << y;
+        for (const char* set : {"sse2", "avx2", "avx512f"}) {
+            if (!tessel::detail::UseInstructionSet(set)) continue;
+            for (const TMultiscaleContrastSettings& s : settings) {
+                SCOPED_TRACE(set);
+                TDataContainerRGB want(w, h);
+                literal::DoProcessing(own, s, want);
+                image::Bitmap24 bitmap;
+                ASSERT_TRUE(engine.DoProcessing(source, s, true, sink, &bitmap));
+                const image::Bitmap24 want_bitmap = tessel::MakePreviewBitmap(want);
+                for (std::int32_t y = 0; y < h; ++y) {
+                    for (std::int32_t i = 0; i < 3 * w; ++i) {
+                        ASSERT_LE(std::abs(int{bitmap.ScanLine(y)[i]} - want_bitmap.ScanLine(y)[i]), 1)
+                            << "preview row " << y << " byte " << i;
+                    }
+                }
+                TDataContainerRGB result(w, h);
+                tessel::testing::CopyContainer(source, result);
+                ASSERT_TRUE(engine.DoProcessing(result, s, false, sink, nullptr));
+                // The vector exponential may move a result by the last bit of a float.
+                for (std::int32_t y = 0; y < h; ++y) {
+                    for (std::int32_t x = 0; x < w; ++x) {
+                        const image::TRGB96Pixel p = result.GetPixel(x, y), q = want.GetPixel(x, y);
+                        ASSERT_NEAR(p.Red, q.Red, 1e-6f) << x << "," << y;
+                        ASSERT_NEAR(p.Green, q.Green, 1e-6f) << x << "," << y;
+                        ASSERT_NEAR(p.Blue, q.Blue, 1e-6f) << x << "," << y;
+                    }
                 }
             }
         }
+        tessel::detail::UseInstructionSet(nullptr);
     }
 }
 
