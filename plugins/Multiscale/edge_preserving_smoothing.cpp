@@ -15,17 +15,19 @@ namespace {
 using detail::kLanes;
 
 constexpr double kWeightPower = 1.2;
+constexpr float kHalfWeightPower = 0.6f;
 // Vectors of adjacent columns one vertical band solves together: wide enough for long
 // contiguous reads per row, narrow enough that its scratch stays in cache.
 constexpr std::int32_t kBandVectors = 8;
 
 // |a - b|^1.2 of two guide samples: the difference in float, its square in double kept as
-// float, then the power of its root in double.
+// float, then m^0.6 in float (the float power is several times faster than the double one
+// and the weight is kept as a float anyway).
 float GuideWeight(float a, float b) {
     const float d = a - b;
     const auto m = static_cast<float>(static_cast<double>(d) * d);
     if (m == 0.0f) return 0.0f;
-    return static_cast<float>(std::pow(std::sqrt(static_cast<double>(m)), kWeightPower));
+    return std::pow(m, kHalfWeightPower);
 }
 
 std::int32_t Bands(std::int32_t size, std::int32_t per_band) {

@@ -90,7 +90,7 @@ TEST(MultiscaleContrastEngine, EqualsLiteral) {
         for (std::int32_t k = 0; k < 3; ++k) {
             const literal::Plane got = Copy(*engine.Layer(k));
             for (std::size_t i = 0; i < got.v.size(); ++i) {
-                ASSERT_NEAR(got.v[i], layers[k]->v[i], 1e-4f) << "layer " << k << " sample " << i;
+                ASSERT_NEAR(got.v[i], layers[k]->v[i], 3e-4f) << "layer " << k << " sample " << i;
             }
         }
         literal::Planes own = expected;
