@@ -50,7 +50,7 @@ const image::TDataContainer* MultiscaleContrastEngine::Layer(std::int32_t index)
 
 void MultiscaleContrastEngine::Release() {
     FWaveletsReady = false;
-    for (auto* plane : {&FYData, &FUData, &FVData, &FLayer1, &FLayer3, &FLayer5, &FEdgeMap, &temp_}) {
+    for (auto* plane : {&FYData, &FUData, &FVData, &FLayer1, &FLayer3, &FLayer5, &FEdgeMap}) {
         plane->reset();
     }
     smoother_.Release();
@@ -60,7 +60,7 @@ void MultiscaleContrastEngine::Release() {
 void MultiscaleContrastEngine::PreparePlanes(std::int32_t width, std::int32_t height) {
     if (FYData && width_ == width && height_ == height) return;
     Release();
-    for (auto* plane : {&FYData, &FUData, &FVData, &FLayer1, &FLayer3, &FLayer5, &FEdgeMap, &temp_}) {
+    for (auto* plane : {&FYData, &FUData, &FVData, &FLayer1, &FLayer3, &FLayer5, &FEdgeMap}) {
         *plane = NewPlane(width, height);
     }
     width_ = width;
@@ -115,8 +115,9 @@ bool MultiscaleContrastEngine::Precalculate(const image::TDataContainerRGB& sour
             }
         }
     });
+    // The first layer is not made yet: its plane serves as the blur's work plane.
     const EdgeMapResult edges = BuildEdgeMap(FYData->ImageDataPtr(), FEdgeMap->ImageDataPtr(),
-                                             temp_->ImageDataPtr(), width, height);
+                                             FLayer1->ImageDataPtr(), width, height);
     FEdgeMax = edges.edge_max;
     FKernelSum = edges.kernel_sum;
 

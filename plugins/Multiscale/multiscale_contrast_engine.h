@@ -94,7 +94,6 @@ class MultiscaleContrastEngine {
     std::unique_ptr<image::TDataContainer> FYData, FUData, FVData;
     std::unique_ptr<image::TDataContainer> FLayer1, FLayer3, FLayer5;
     std::unique_ptr<image::TDataContainer> FEdgeMap;
-    std::unique_ptr<image::TDataContainer> temp_;  // the edge blur's row-pass plane
     EdgePreservingSmoother smoother_;
     bool FWaveletsReady = false;
     float FKernelSum = 0.0f;
