@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -84,6 +85,22 @@ double ParseOptionValue(const OptionSpec& option, std::string_view text) {
                          FormatNumber(option.min) + " to " + FormatNumber(option.max));
     }
     return *value;
+}
+
+// "A,B,C": three numbers, each checked like a number option's value.
+std::array<double, 3> ParseTriple(const OptionSpec& option, std::string_view text) {
+    std::array<double, 3> values{};
+    std::string_view rest = text;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t comma = rest.find(',');
+        if ((i < 2) != (comma != std::string_view::npos)) {
+            throw UsageError("--" + std::string(option.name) + ": '" + std::string(text) +
+                             "' is not three numbers separated by commas");
+        }
+        values[i] = ParseOptionValue(option, rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return values;
 }
 
 struct Invocation {
@@ -215,6 +232,8 @@ Invocation ParseFilterArguments(const FilterDefinition& filter, int argc, const 
             if (match->kind == OptionKind::kSwitch) {
                 no_value();
                 call.options.Set(match->name, negated ? 0.0 : 1.0);
+            } else if (match->kind == OptionKind::kTriple) {
+                call.options.SetTriple(match->name, ParseTriple(*match, take_value()));
             } else {
                 call.options.Set(match->name, ParseOptionValue(*match, take_value()));
             }
@@ -234,6 +253,8 @@ std::string DefaultText(const OptionSpec& option) {
         case OptionKind::kSwitch:
             return option.default_value != 0.0 ? "--" + std::string(option.name)
                                                : "--no-" + std::string(option.name);
+        case OptionKind::kTriple:
+            return "not given";
         default:
             return FormatNumber(option.default_value);
     }
@@ -341,6 +362,10 @@ void PrintFilterHelp(std::ostream& out, const FilterDefinition& filter) {
             }
             case OptionKind::kSwitch:
                 left += ", --no-" + std::string(option.name);
+                break;
+            case OptionKind::kTriple:
+                left += " S,M,L";
+                help += ", each " + FormatNumber(option.min) + " to " + FormatNumber(option.max);
                 break;
         }
         PrintOptionLine(out, left, help + " (default " + DefaultText(option) + ")");

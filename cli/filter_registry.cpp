@@ -84,6 +84,34 @@ std::vector<OptionSpec> OptionsFromSettings(std::span<const ui::SettingSpec> tab
     return options;
 }
 
+OptionSpec TripleOption(std::string_view name, double min, double max, std::string_view help) {
+    return {.name = name,
+            .kind = OptionKind::kTriple,
+            .min = min,
+            .max = max,
+            .default_value = 0.0,
+            .choices = {},
+            .help = help};
+}
+
+namespace {
+// The three numbers of a triple option live beside its presence flag under these keys.
+std::string TripleKey(std::string_view name, int index) {
+    return std::string(name) + "#" + std::to_string(index);
+}
+}  // namespace
+
+void OptionValues::SetTriple(std::string_view name, const std::array<double, 3>& values) {
+    Set(name, 1.0);
+    for (int i = 0; i < 3; ++i) Set(TripleKey(name, i), values[i]);
+}
+
+std::optional<std::array<double, 3>> OptionValues::Triple(std::string_view name) const {
+    if (Number(name) == 0.0) return std::nullopt;
+    return std::array<double, 3>{Number(TripleKey(name, 0)), Number(TripleKey(name, 1)),
+                                 Number(TripleKey(name, 2))};
+}
+
 double OptionValues::Number(std::string_view name) const {
     auto it = values_.find(name);
     if (it == values_.end()) {

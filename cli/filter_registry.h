@@ -23,10 +23,12 @@
 // libraries defined under plugins/ are linked automatically (see cli/CMakeLists.txt).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,7 @@ enum class OptionKind {
     kInteger,  // --name N, a whole number within [min, max]
     kChoice,   // --name WORD, one of `choices`; the value is the index of the word
     kSwitch,   // --name / --no-name; the value is 1 or 0
+    kTriple,   // --name S,M,L, three decimal numbers within [min, max]; optional (no default)
 };
 
 struct OptionSpec {
@@ -62,6 +65,7 @@ OptionSpec IntegerOption(std::string_view name, int min, int max, int default_va
 OptionSpec ChoiceOption(std::string_view name, std::vector<std::string_view> choices,
                         int default_index, std::string_view help);
 OptionSpec SwitchOption(std::string_view name, bool default_value, std::string_view help);
+OptionSpec TripleOption(std::string_view name, double min, double max, std::string_view help);
 
 // The options of a plug-in's settings table, in table order: a position as a number (or a
 // whole number) over the edit's range with the edit's default, a list as a choice of its
@@ -78,6 +82,9 @@ class OptionValues {
     int Integer(std::string_view name) const { return static_cast<int>(Number(name)); }
     int Choice(std::string_view name) const { return static_cast<int>(Number(name)); }
     bool Switch(std::string_view name) const { return Number(name) != 0.0; }
+    // A triple option's three numbers, or nothing when it was not given.
+    void SetTriple(std::string_view name, const std::array<double, 3>& values);
+    std::optional<std::array<double, 3>> Triple(std::string_view name) const;
 
   private:
     std::map<std::string, double, std::less<>> values_;

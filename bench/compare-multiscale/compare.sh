@@ -6,11 +6,15 @@
 #  2. the whole command `corvex multiscale-sharpen --small 60 --medium 40` on a 12-megapixel
 #     RGB PNG (PNG out) against G'MIC's `split_details 6` on the same file (skipped when gmic
 #     is not installed).
+#  3. the same for Multiscale Contrast: the engine against its plain rendering, the
+#     pre-calculation of a 500 by 500 section and a slider change on it
+#     (compare_multiscale_contrast), and `corvex multiscale-contrast --small 50 --medium 30
+#     --large 20` against G'MIC's `guided 5,20` applied three times.
 #
 #   bench/compare-multiscale/compare.sh [BUILD_DIR [WORK_DIR]]
 #
 # BUILD_DIR is the bench preset's folder (default build/bench) with cli/corvex and
-# bench/compare-multiscale/compare_multiscale; WORK_DIR keeps the test image between runs.
+# bench/compare-multiscale/compare_multiscale{,_contrast}; WORK_DIR keeps the test image between runs.
 set -eu
 build=${1:-build/bench}
 work=${2:-${TMPDIR:-/tmp}/corvex-compare-multiscale}
@@ -38,6 +42,24 @@ ours=$(timed "$corvex" multiscale-sharpen --small 60 --medium 40 --quiet "$image
 echo "corvex: $ours"
 if command -v gmic >/dev/null 2>&1; then
     peer=$(timed gmic -v -1 "$image" split_details 6 -o "$work/gmic.png")
+    echo "gmic:   $peer"
+    echo "$ours $peer" | awk '{
+        printf "ratio gmic/corvex: wall %.1f, cpu %.1f\n", $4 / $1, ($5 + $6) / ($2 + $3) }'
+else
+    echo "gmic:   not installed, column skipped"
+fi
+
+echo
+echo "== Multiscale Contrast: engine against the plain rendering (2 threads), a section, a slider change"
+"$build/bench/compare-multiscale/compare_multiscale_contrast" --width 4000 --height 3000 --threads 2
+
+echo
+echo "== Multiscale Contrast, whole command on 4000x3000 RGB PNG, PNG out (seconds: wall user sys)"
+ours=$(timed "$corvex" multiscale-contrast --small 50 --medium 30 --large 20 --quiet "$image" \
+    "$work/ours-contrast.png")
+echo "corvex: $ours"
+if command -v gmic >/dev/null 2>&1; then
+    peer=$(timed gmic -v -1 "$image" guided 5,20 guided 5,20 guided 5,20 -o "$work/gmic-contrast.png")
     echo "gmic:   $peer"
     echo "$ours $peer" | awk '{
         printf "ratio gmic/corvex: wall %.1f, cpu %.1f\n", $4 / $1, ($5 + $6) / ($2 + $3) }'

@@ -1,0 +1,168 @@
+// corvex multiscale-contrast: options map onto the dialog's band settings, and the output
+// is the plug-in's OK path (and the preview its preview) for them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/host_buffer.h"
+#include "cli/image_file.h"
+#include "plugins/Multiscale/multiscale_contrast_host.h"
+
+namespace corvex::cli {
+namespace {
+
+namespace fs = std::filesystem;
+namespace mc = multiscale_contrast;
+
+int RunTool(std::vector<std::string> args, std::string* err = nullptr) {
+    args.insert(args.begin(), "corvex");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, errors;
+    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, errors);
+    if (err != nullptr) *err = errors.str();
+    return code;
+}
+
+// Smooth ramps with a few hard steps, so every band has detail and some edges are strong.
+FileImage Picture(std::int32_t w, std::int32_t h, int channels, int bits) {
+    FileImage image;
+    image.width = w;
+    image.height = h;
+    image.channels = channels;
+    image.bits = bits;
+    image.Allocate();
+    for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w * channels; ++x) {
+            const unsigned v = (x * 3 + y * 2 + ((x / 9 + y / 7) % 2) * 90 + (x * y) % 5 * 6) % 256;
+            if (bits == 16) {
+                image.Row(y)[2 * x] = static_cast<std::uint8_t>(v);
+                image.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(v ^ 0x3c);
+            } else {
+                image.Row(y)[x] = static_cast<std::uint8_t>(v);
+            }
+        }
+    }
+    return image;
+}
+
+class MultiscaleContrastCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("corvex-cli-mcontrast-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+mc::TMultiscaleContrastSettings Global(float s, float m, float l) {
+    mc::TMultiscaleContrastSettings settings;
+    mc::StoreBandValues(settings.Type, mc::TProcessingRange::PR_GLOBAL, s, m, l);
+    return settings;
+}
+
+TEST_F(MultiscaleContrastCli, OutputIsTheOkPathForTheBandSettings) {
+    struct Case {
+        std::vector<std::string> options;
+        mc::TMultiscaleContrastSettings settings;
+        int channels, bits;
+    };
+    std::vector<Case> cases;
+    cases.push_back({{"--small", "50", "--medium", "30", "--large", "20"}, Global(50, 30, 20), 3, 8});
+    {
+        mc::TMultiscaleContrastSettings s = Global(10, 0, 40);
+        mc::StoreBandValues(s.Type, mc::TProcessingRange::PR_SHADOWS, 80, 0, 5.5f);
+        mc::StoreBandValues(s.Type, mc::TProcessingRange::PR_HIGHLIGHTS, 0, 100, 0);
+        s.Strength = 90;
+        s.ProtectEdges = false;
+        cases.push_back({{"--small=10", "--large", "40", "--shadows", "80,0,5.5", "--highlights=0,100,0",
+                          "--strength", "90", "--no-protect-edges"},
+                         s, 1, 16});
+    }
+    {
+        mc::TMultiscaleContrastSettings s = Global(0, 0, 0);
+        mc::StoreBandValues(s.Type, mc::TProcessingRange::PR_MIDTONES, 30, 60, 90);
+        s.Strength = 0;
+        cases.push_back({{"--midtones", "30,60,90", "--strength", "0"}, s, 3, 16});
+    }
+    for (const Case& c : cases) {
+        const FileImage input = Picture(45, 31, c.channels, c.bits);
+        WriteImageFile(Path("in.png"), input);
+        std::vector<std::string> args = {"multiscale-contrast", "--quiet"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(Path("in.png"));
+        args.push_back(Path("out.png"));
+        std::string err;
+        ASSERT_EQ(RunTool(args, &err), 0) << err;
+
+        HostBuffers buffers(input);
+        NullJobSink sink;
+        ASSERT_TRUE(mc::RunMultiscaleContrast(buffers.Image(), c.settings, sink));
+        const FileImage output = ReadImageFile(Path("out.png"));
+        EXPECT_TRUE(output.bytes == buffers.OutputImage().bytes) << c.options[0];
+        EXPECT_FALSE(output.bytes == input.bytes) << c.options[0];
+    }
+}
+
+TEST_F(MultiscaleContrastCli, RefusesValuesOutsideTheSliders) {
+    for (const char* bad : {"--small=101", "--strength=-1", "--shadows=1,2", "--midtones=1,2,3,4",
+                            "--highlights=1,x,3", "--shadows=0,0,100.5", "--shadows"}) {
+        std::string err;
+        EXPECT_EQ(RunTool({"multiscale-contrast", bad, Path("a.png"), Path("b.png")}, &err), 2)
+            << bad;
+        const std::string name = std::string(bad).substr(0, std::string(bad).find('='));
+        EXPECT_NE(err.find(name), std::string::npos) << err;
+    }
+}
+
+// The preview of an image smaller than 500 by 500 shows the image alone.
+TEST_F(MultiscaleContrastCli, PreviewOfASmallImageIsTheImageAlone) {
+    const FileImage input = Picture(60, 45, 3, 8);
+    WriteImageFile(Path("in.ppm"), input);
+    ASSERT_EQ(RunTool({"multiscale-contrast", "--small", "70", "--preview-at", "0,0",
+                       Path("in.ppm"), Path("preview.ppm")}),
+              0);
+    const FileImage preview = ReadImageFile(Path("preview.ppm"));
+    EXPECT_EQ(preview.width, 60);
+    EXPECT_EQ(preview.height, 45);
+    HostBuffers buffers(input);
+    NullJobSink sink;
+    const image::Bitmap24 bitmap =
+        mc::MultiscaleContrastPreview(buffers.Image(), 0, 0, Global(70, 0, 0), sink);
+    for (std::int32_t y = 0; y < 45; ++y) {
+        for (std::int32_t x = 0; x < 60; ++x) {
+            ASSERT_EQ(preview.Row(y)[3 * x], bitmap.ScanLine(y)[3 * x + 2]);
+            ASSERT_EQ(preview.Row(y)[3 * x + 2], bitmap.ScanLine(y)[3 * x]);
+        }
+    }
+}
+
+// Tiny images come back sound, and with the defaults (every slider 0) unchanged.
+TEST_F(MultiscaleContrastCli, TinyImagesAndDefaults) {
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{7, 3}}) {
+        const FileImage input = Picture(w, h, 3, 8);
+        WriteImageFile(Path("in.png"), input);
+        ASSERT_EQ(RunTool({"multiscale-contrast", "--quiet", Path("in.png"), Path("out.png")}), 0);
+        const FileImage same = ReadImageFile(Path("out.png"));
+        ASSERT_EQ(same.bytes.size(), input.bytes.size());
+        for (std::size_t i = 0; i < same.bytes.size(); ++i) {
+            EXPECT_LE(std::abs(int{same.bytes[i]} - int{input.bytes[i]}), 1) << w << "x" << h;
+        }
+        ASSERT_EQ(RunTool({"multiscale-contrast", "--quiet", "--small=100", "--medium=100",
+                           "--large=100", Path("in.png"), Path("out.png")}),
+                  0);
+    }
+}
+
+}  // namespace
+}  // namespace corvex::cli
