@@ -6,23 +6,17 @@
 namespace corvex::cli {
 namespace {
 
-// The pre-calculation reports 15 to 100 and the recombination 0 to 100 per tenth of the
-// rows; the bar shows the first as its first half, the second as the rest.
+// The whole-image job reports the share of rows done; the preview reports nothing.
 class WaveletSharpenSink final : public JobSink {
   public:
     explicit WaveletSharpenSink(Progress& progress) : progress_(progress) {}
     void Post(std::uint32_t message, std::intptr_t wparam, std::intptr_t) override {
-        if (message == kavel::kMsgWaveletsReady) {
-            levels_ready_ = true;
-        } else if (message == kavel::kMsgProgress) {
-            progress_.Report(static_cast<int>(levels_ready_ ? 50 + wparam / 2 : wparam / 2));
-        }
+        if (message == kavel::kMsgProgress) progress_.Report(static_cast<int>(wparam));
     }
     bool Terminated() const override { return progress_.Cancelled(); }
 
   private:
     Progress& progress_;
-    bool levels_ready_ = false;
 };
 
 kavel::KavelSettings Settings(const OptionValues& options) {

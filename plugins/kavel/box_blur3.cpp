@@ -7,12 +7,8 @@
 #include "platform/parallel_for.h"
 
 namespace corvex::kavel {
-namespace {
+namespace detail {
 
-// Columns per tile: three rows of horizontal means of one tile stay in the first-level cache.
-constexpr std::int32_t kTile = 1024;
-
-// out[i] = h(x0 + i) of row `row` (width samples) for i < count.
 void HorizontalMeans(const float* __restrict row, std::int32_t width, std::int32_t x0,
                      std::int32_t count, float* __restrict out) {
     auto edge = [&](std::int32_t x) {
@@ -34,6 +30,13 @@ void VerticalMeans(const float* __restrict above, const float* __restrict centre
                    const float* __restrict below, std::int32_t count, float* __restrict out) {
     for (std::int32_t i = 0; i < count; ++i) out[i] = ((above[i] + centre[i]) + below[i]) / 3.0f;
 }
+
+}  // namespace detail
+
+namespace {
+
+// Columns per tile: three rows of horizontal means of one tile stay in the first-level cache.
+constexpr std::int32_t kTile = 1024;
 
 }  // namespace
 
@@ -59,18 +62,18 @@ bool BoxBlur3(const float* src, float* dst, std::int32_t width, std::int32_t hei
             float* above = window[0];
             float* centre = window[1];
             float* below = window[2];
-            HorizontalMeans(row_of(src, begin - 1), width, x0, count, above);
-            HorizontalMeans(row_of(src, begin), width, x0, count, centre);
-            HorizontalMeans(row_of(src, begin + 1), width, x0, count, below);
+            detail::HorizontalMeans(row_of(src, begin - 1), width, x0, count, above);
+            detail::HorizontalMeans(row_of(src, begin), width, x0, count, centre);
+            detail::HorizontalMeans(row_of(src, begin + 1), width, x0, count, below);
             for (std::int32_t y = begin; y < end; ++y) {
-                VerticalMeans(above, centre, below, count,
+                detail::VerticalMeans(above, centre, below, count,
                               dst + static_cast<std::size_t>(y) * width + x0);
                 if (y + 1 == end) break;
                 float* free_row = above;
                 above = centre;
                 centre = below;
                 below = free_row;
-                HorizontalMeans(row_of(src, y + 2), width, x0, count, below);
+                detail::HorizontalMeans(row_of(src, y + 2), width, x0, count, below);
             }
         }
     });

@@ -26,4 +26,15 @@ namespace corvex::kavel {
 bool BoxBlur3(const float* src, float* dst, std::int32_t width, std::int32_t height,
               const JobSink* stop);
 
+namespace detail {
+
+// out[i] = h(x0 + i) of `row` (width samples) for i < count.
+void HorizontalMeans(const float* row, std::int32_t width, std::int32_t x0, std::int32_t count,
+                     float* out);
+// out[i] = ((above[i] + centre[i]) + below[i]) / 3.0f for i < count.
+void VerticalMeans(const float* above, const float* centre, const float* below,
+                   std::int32_t count, float* out);
+
+}  // namespace detail
+
 }  // namespace corvex::kavel

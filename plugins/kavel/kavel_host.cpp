@@ -4,6 +4,7 @@
 #include <new>
 
 #include "image/data_container_rgb.h"
+#include "plugins/kavel/banded_sharpen.h"
 #include "plugins/tessel/preview_section.h"
 
 namespace corvex::kavel {
@@ -27,9 +28,7 @@ std::unique_ptr<image::TDataContainerRGB> ReadHost(const host::HostImage& image)
 bool RunWaveletSharpen(const host::HostImage& image, const KavelSettings& settings,
                        JobSink& sink) {
     const std::unique_ptr<image::TDataContainerRGB> data = ReadHost(image);
-    KavelEngine engine;
-    if (!engine.CalculateWavelets(*data, sink)) return false;
-    if (!engine.DoProcessing(*data, settings, false, sink, nullptr)) return false;
+    if (!SharpenInBands(*data, settings, sink)) return false;
     const std::int32_t stride = image.OutStride != 0 ? image.OutStride : image.Stride;
     data->CopyAndConvertToImage(image.outData, 0, 0, data->Width() - 1, data->Height() - 1,
                                 image.PS_Width, image.PS_Height, image.BPP, stride);
