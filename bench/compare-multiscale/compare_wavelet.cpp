@@ -1,6 +1,6 @@
 // Wavelet Sharpen speed, ratios from one run: the engine (pre-calculation and a final
-// recombination) against the plain single-threaded rendering kept with the tests on a large
-// RGB image, then, on the 500 by 500 preview section, one slider change (recombination plus
+// recombination) and the banded whole-image job against the plain single-threaded rendering
+// kept with the tests on a large RGB image, then, on the 500 by 500 preview section, one slider change (recombination plus
 // bitmap) and one section's pre-calculation, in milliseconds.
 //
 //   compare_wavelet [--width W] [--height H] [--threads N] [--no-literal]
@@ -13,6 +13,7 @@
 
 #include "image/data_container_rgb.h"
 #include "platform/parallel_for.h"
+#include "plugins/kavel/banded_sharpen.h"
 #include "plugins/kavel/kavel_engine.h"
 #include "tests/kavel/literal_kavel.h"
 
@@ -77,6 +78,23 @@ int main(int argc, char** argv) {
     std::printf(
         "engine %dx%d, %d threads: pre-calculation %.3f s, recombination %.3f s (cpu %.3f s)\n",
         width, height, corvex::ParallelThreadCount(), precalc, recombine, engine_cpu);
+    // A second run of the same size reuses the planes: no fresh pages to fault in.
+    start = Clock::now();
+    cpu = CpuSeconds();
+    engine.CalculateWavelets(image, sink);
+    const double precalc_again = Seconds(start);
+    engine.DoProcessing(image, settings, false, sink, nullptr);
+    std::printf("engine again (planes reused): pre-calculation %.3f s, total %.3f s (cpu %.3f s)\n",
+                precalc_again, Seconds(start), CpuSeconds() - cpu);
+
+    // The whole-image job of the command-line tool: the same pixels, in bands of rows.
+    Fill(image);
+    start = Clock::now();
+    cpu = CpuSeconds();
+    corvex::kavel::SharpenInBands(image, settings, sink);
+    const double banded = Seconds(start);
+    const double banded_cpu = CpuSeconds() - cpu;
+    std::printf("whole-image job in bands: %.3f s (cpu %.3f s)\n", banded, banded_cpu);
 
     if (literal) {
         Fill(image);
@@ -91,6 +109,8 @@ int main(int argc, char** argv) {
             "plain rendering, 1 thread: %.3f s (cpu %.3f s); ratio plain/engine: wall %.1f, "
             "cpu %.1f\n",
             plain, plain_cpu, plain / (precalc + recombine), plain_cpu / engine_cpu);
+        std::printf("ratio plain/banded job: wall %.1f, cpu %.1f\n", plain / banded,
+                    plain_cpu / banded_cpu);
     }
 
     TDataContainerRGB section(500, 500);
