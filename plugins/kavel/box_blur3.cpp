@@ -51,7 +51,7 @@ bool BoxBlur3(const float* src, float* dst, std::int32_t width, std::int32_t hei
     ParallelFor(height, 16, [&](std::int64_t band_begin, std::int64_t band_end) {
         const auto begin = static_cast<std::int32_t>(band_begin);
         const auto end = static_cast<std::int32_t>(band_end);
-        alignas(64) float window[3][kTile];
+        float window[3][kTile];
         for (std::int32_t x0 = 0; x0 < width; x0 += kTile) {
             if (stopped.load(std::memory_order_relaxed)) return;
             if (stop != nullptr && stop->Terminated()) {
