@@ -1,0 +1,140 @@
+// Wavelet Sharpen speed, ratios from one run: the engine (pre-calculation and a final
+// recombination) and the banded whole-image job against the plain single-threaded rendering
+// kept with the tests on a large RGB image, then, on the 500 by 500 preview section, one slider change (recombination plus
+// bitmap) and one section's pre-calculation, in milliseconds.
+//
+//   compare_wavelet [--width W] [--height H] [--threads N] [--no-literal]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <string>
+
+#include "image/data_container_rgb.h"
+#include "platform/parallel_for.h"
+#include "plugins/kavel/banded_sharpen.h"
+#include "plugins/kavel/kavel_engine.h"
+#include "tests/kavel/literal_kavel.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using corvex::image::TDataContainerRGB;
+using corvex::kavel::KavelEngine;
+using corvex::kavel::KavelSettings;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Processor time of the whole process, all threads: on a machine shared with other work the
+// wall times stretch, this much less.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void Fill(TDataContainerRGB& c) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    for (std::int32_t y = 0; y < c.Height(); ++y) {
+        for (std::int32_t x = 0; x < c.Width(); ++x) {
+            const float base = 0.5f + 0.3f * static_cast<float>((x / 37 + y / 23) % 3 - 1);
+            c.SetPixel(x, y, {base + noise(rng), base * 0.8f + noise(rng), base * 0.6f});
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::int32_t width = 4000, height = 3000;
+    int threads = 0;
+    bool literal = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--width" && i + 1 < argc) width = std::atoi(argv[++i]);
+        if (arg == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
+        if (arg == "--threads" && i + 1 < argc) threads = std::atoi(argv[++i]);
+        if (arg == "--no-literal") literal = false;
+    }
+    if (threads > 0) corvex::SetParallelThreadCount(threads);
+    const KavelSettings settings = corvex::kavel::SettingsFromAdjustments({40, 30, 0, 0, 0}, false);
+    corvex::NullJobSink sink;
+
+    TDataContainerRGB image(width, height);
+    Fill(image);
+    KavelEngine engine;
+    auto start = Clock::now();
+    double cpu = CpuSeconds();
+    engine.CalculateWavelets(image, sink);
+    const double precalc = Seconds(start);
+    start = Clock::now();
+    engine.DoProcessing(image, settings, false, sink, nullptr);
+    const double recombine = Seconds(start);
+    const double engine_cpu = CpuSeconds() - cpu;
+    std::printf(
+        "engine %dx%d, %d threads: pre-calculation %.3f s, recombination %.3f s (cpu %.3f s)\n",
+        width, height, corvex::ParallelThreadCount(), precalc, recombine, engine_cpu);
+    // A second run of the same size reuses the planes: no fresh pages to fault in.
+    start = Clock::now();
+    cpu = CpuSeconds();
+    engine.CalculateWavelets(image, sink);
+    const double precalc_again = Seconds(start);
+    engine.DoProcessing(image, settings, false, sink, nullptr);
+    std::printf("engine again (planes reused): pre-calculation %.3f s, total %.3f s (cpu %.3f s)\n",
+                precalc_again, Seconds(start), CpuSeconds() - cpu);
+
+    // The whole-image job of the command-line tool: the same pixels, in bands of rows.
+    Fill(image);
+    start = Clock::now();
+    cpu = CpuSeconds();
+    corvex::kavel::SharpenInBands(image, settings, sink);
+    const double banded = Seconds(start);
+    const double banded_cpu = CpuSeconds() - cpu;
+    std::printf("whole-image job in bands: %.3f s (cpu %.3f s)\n", banded, banded_cpu);
+
+    if (literal) {
+        Fill(image);
+        TDataContainerRGB dest(width, height);
+        start = Clock::now();
+        cpu = CpuSeconds();
+        const auto planes = corvex::kavel::literal::CalculateWavelets(image);
+        corvex::kavel::literal::DoProcessing(planes, settings, dest);
+        const double plain = Seconds(start);
+        const double plain_cpu = CpuSeconds() - cpu;
+        std::printf(
+            "plain rendering, 1 thread: %.3f s (cpu %.3f s); ratio plain/engine: wall %.1f, "
+            "cpu %.1f\n",
+            plain, plain_cpu, plain / (precalc + recombine), plain_cpu / engine_cpu);
+        std::printf("ratio plain/banded job: wall %.1f, cpu %.1f\n", plain / banded,
+                    plain_cpu / banded_cpu);
+    }
+
+    TDataContainerRGB section(500, 500);
+    Fill(section);
+    KavelEngine preview;
+    preview.CalculateWavelets(section, sink);
+    corvex::image::Bitmap24 bitmap;
+    preview.DoProcessing(section, settings, true, sink, &bitmap);
+    constexpr int kRuns = 50;
+    start = Clock::now();
+    for (int i = 0; i < kRuns; ++i) {
+        KavelSettings s = settings;
+        s.Sharpening[0] = static_cast<float>(i);
+        preview.DoProcessing(section, s, true, sink, &bitmap);
+    }
+    std::printf("slider change on 500x500 (recombination and bitmap): %.2f ms\n",
+                Seconds(start) / kRuns * 1000.0);
+    // A moved section: another 500 by 500 of the image, pre-calculated into the same planes.
+    TDataContainerRGB moved(500, 500);
+    Fill(moved);
+    moved.SetPixel(0, 0, {0.1f, 0.2f, 0.3f});
+    start = Clock::now();
+    for (int i = 0; i < kRuns; ++i) preview.CalculateWavelets(i % 2 ? section : moved, sink);
+    std::printf("section pre-calculation on 500x500: %.2f ms\n",
+                Seconds(start) / kRuns * 1000.0);
+    return 0;
+}

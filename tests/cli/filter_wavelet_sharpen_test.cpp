@@ -1,0 +1,141 @@
+// corvex wavelet-sharpen: options map onto the dialog's adjustments, and the output is the
+// plug-in's OK path (and the preview its preview) for them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/host_buffer.h"
+#include "cli/image_file.h"
+#include "plugins/kavel/kavel_host.h"
+
+namespace corvex::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+int RunTool(std::vector<std::string> args, std::string* err = nullptr) {
+    args.insert(args.begin(), "corvex");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, errors;
+    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, errors);
+    if (err != nullptr) *err = errors.str();
+    return code;
+}
+
+FileImage Pattern(std::int32_t w, std::int32_t h, int channels, int bits) {
+    FileImage image;
+    image.width = w;
+    image.height = h;
+    image.channels = channels;
+    image.bits = bits;
+    image.Allocate();
+    for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w * channels; ++x) {
+            const unsigned v = (x * 37 + y * 11 + (x * y) % 7 * 20) % 256;
+            if (bits == 16) {
+                image.Row(y)[2 * x] = static_cast<std::uint8_t>(v);
+                image.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(v ^ 0x5a);
+            } else {
+                image.Row(y)[x] = static_cast<std::uint8_t>(v);
+            }
+        }
+    }
+    return image;
+}
+
+class WaveletSharpenCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("corvex-cli-wsharpen-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+TEST_F(WaveletSharpenCli, OutputIsTheOkPathForTheAdjustments) {
+    struct Case {
+        std::vector<std::string> options;
+        std::array<double, 5> details;
+        bool suppress_halos;
+        int channels, bits;
+    };
+    const Case cases[] = {
+        {{"--very-small", "40", "--small", "30"}, {40, 30, 0, 0, 0}, false, 3, 8},
+        {{"--medium=12.5", "--very-large", "100", "--suppress-halos"},
+         {0, 0, 12.5, 0, 100},
+         true,
+         1,
+         16},
+        {{"--large", "80", "--no-suppress-halos"}, {0, 0, 0, 80, 0}, false, 3, 16},
+    };
+    for (const Case& c : cases) {
+        const FileImage input = Pattern(41, 29, c.channels, c.bits);
+        WriteImageFile(Path("in.png"), input);
+        std::vector<std::string> args = {"wavelet-sharpen", "--quiet"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(Path("in.png"));
+        args.push_back(Path("out.png"));
+        std::string err;
+        ASSERT_EQ(RunTool(args, &err), 0) << err;
+
+        HostBuffers buffers(input);
+        NullJobSink sink;
+        ASSERT_TRUE(kavel::RunWaveletSharpen(
+            buffers.Image(), kavel::SettingsFromAdjustments(c.details, c.suppress_halos), sink));
+        const FileImage output = ReadImageFile(Path("out.png"));
+        EXPECT_TRUE(output.bytes == buffers.OutputImage().bytes) << c.options[0];
+        EXPECT_FALSE(output.bytes == input.bytes) << c.options[0];
+    }
+}
+
+// With every slider at its default 0 the image comes back (8-bit grey: exactly).
+TEST_F(WaveletSharpenCli, DefaultsLeaveTheImage) {
+    const FileImage input = Pattern(23, 17, 1, 8);
+    WriteImageFile(Path("in.pgm"), input);
+    ASSERT_EQ(RunTool({"wavelet-sharpen", "--quiet", Path("in.pgm"), Path("out.pgm")}), 0);
+    EXPECT_TRUE(ReadImageFile(Path("out.pgm")).bytes == input.bytes);
+}
+
+TEST_F(WaveletSharpenCli, RefusesValuesOutsideTheSliders) {
+    for (const char* bad : {"--small=101", "--very-large=-1", "--suppress-halos=2"}) {
+        EXPECT_EQ(RunTool({"wavelet-sharpen", bad, Path("a.png"), Path("b.png")}), 2) << bad;
+    }
+}
+
+// The preview of an image smaller than 500 by 500 shows the image alone.
+TEST_F(WaveletSharpenCli, PreviewOfASmallImageIsTheImageAlone) {
+    const FileImage input = Pattern(60, 45, 3, 8);
+    WriteImageFile(Path("in.ppm"), input);
+    ASSERT_EQ(RunTool({"wavelet-sharpen", "--small", "70", "--preview-at", "0,0", Path("in.ppm"),
+                       Path("preview.ppm")}),
+              0);
+    const FileImage preview = ReadImageFile(Path("preview.ppm"));
+    EXPECT_EQ(preview.width, 60);
+    EXPECT_EQ(preview.height, 45);
+    HostBuffers buffers(input);
+    NullJobSink sink;
+    const image::Bitmap24 bitmap = kavel::WaveletSharpenPreview(
+        buffers.Image(), 0, 0, kavel::SettingsFromAdjustments({0, 70, 0, 0, 0}, false), sink);
+    for (std::int32_t y = 0; y < 45; ++y) {
+        for (std::int32_t x = 0; x < 60; ++x) {
+            ASSERT_EQ(preview.Row(y)[3 * x], bitmap.ScanLine(y)[3 * x + 2]);
+            ASSERT_EQ(preview.Row(y)[3 * x + 1], bitmap.ScanLine(y)[3 * x + 1]);
+            ASSERT_EQ(preview.Row(y)[3 * x + 2], bitmap.ScanLine(y)[3 * x]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvex::cli
