@@ -23,7 +23,7 @@
 #include "math/fft_2d.h"
 #include "platform/memory.h"
 #include "platform/parallel_for.h"
-#include "tests/fft/literal_fft.h"
+#include "tests/math/literal_fft.h"
 
 namespace {
 

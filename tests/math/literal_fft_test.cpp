@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "math/fft_2d.h"
-#include "tests/fft/direct_dft.h"
-#include "tests/fft/literal_fft.h"
+#include "tests/math/direct_dft.h"
+#include "tests/math/literal_fft.h"
 
 namespace corvex::math {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/messages.h"
-#include "tests/fft/direct_dft.h"
+#include "tests/math/direct_dft.h"
 
 namespace corvex::math {
 namespace {

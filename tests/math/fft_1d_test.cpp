@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "math/fft_plan.h"
-#include "tests/fft/direct_dft.h"
+#include "tests/math/direct_dft.h"
 
 namespace corvex::math {
 namespace {

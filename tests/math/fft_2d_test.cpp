@@ -4,7 +4,7 @@
 
 #include "math/fft_kernels.h"
 #include "platform/parallel_for.h"
-#include "tests/fft/direct_dft.h"
+#include "tests/math/direct_dft.h"
 
 namespace corvex::math {
 namespace {
