@@ -8,18 +8,17 @@
 
 namespace corvex::host {
 
-int RunPluginDialog(const HostImage &image) {
-  int result = kModalResultCancel;
-  {
-    tessel::TfrmTessel dialog(image);
-    result = dialog.ShowModal();
-    // The entry point turns this into memory-full and tells the user.
-    if (dialog.OutOfMemory())
-      throw std::bad_alloc();
-  }
-  return result == ui::kModalResultOk ? kModalResultOk : kModalResultCancel;
+int RunPluginDialog(const HostImage& image) {
+    int result = kModalResultCancel;
+    {
+        tessel::TfrmTessel dialog(image);
+        result = dialog.ShowModal();
+        // The entry point turns this into memory-full and tells the user.
+        if (dialog.OutOfMemory()) throw std::bad_alloc();
+    }
+    return result == ui::kModalResultOk ? kModalResultOk : kModalResultCancel;
 }
 
 void ShowAboutBox() { ui::ShowAboutBox(); }
 
-} // namespace corvex::host
+}  // namespace corvex::host
