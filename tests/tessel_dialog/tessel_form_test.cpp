@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -336,6 +337,42 @@ TEST_F(TesselDialogTest, SettingsAreWrittenOnlyByOk) {
             EXPECT_TRUE(host.OutputUntouched());
         }
     }
+}
+
+// A pre-calculation that fails (here a section container without planes, as when memory
+// runs out) is reported, and the dialog stays usable: the next slider change builds the
+// layers again and OK still works.
+TEST_F(TesselDialogTest, FailedPreCalculationIsReportedAndTheDialogStaysUsable) {
+    HostBuffers host(64, 50, true, 8, 6);
+    TfrmTessel dialog(host.image);
+    std::vector<std::string> shown;
+    const int result = driver.RunModal(dialog, [&] {
+        ASSERT_TRUE(driver.PumpUntil([&] { return Idle(dialog); }));
+        std::unique_ptr<image::TDataContainerRGB> section = std::move(dialog.FData);
+        dialog.FData = std::make_unique<image::TDataContainerRGB>(1 << 30, 1 << 30);
+        ASSERT_FALSE(dialog.FData->IsValid());
+        platform::TakeShownErrorMessages();
+        driver.SelectItem("cmbFilter", 0);
+        ASSERT_TRUE(driver.PumpUntil([&] {
+            for (std::string& text : platform::TakeShownErrorMessages()) shown.push_back(text);
+            return !shown.empty() && driver.Enabled("btnOK");
+        }));
+        EXPECT_NE(shown.back().find("not enough memory"), std::string::npos) << shown.back();
+        EXPECT_FALSE(dialog.LayersReady());
+        EXPECT_FALSE(driver.Showing("frmStatus"));
+        for (const char* name : {"trkD1", "edtD1", "cmbFilter", "btnReset", "btnCancel"})
+            EXPECT_TRUE(driver.Enabled(name)) << name;
+
+        dialog.FData = std::move(section);
+        driver.SetTrackBar("trkD1", 50);
+        const TTSLSettings gaussian = Adjustments({50, 0, 0, 0, 0}, 100, TTSLFilter::TSL_GAUSSIAN);
+        ASSERT_TRUE(driver.PumpUntil(
+            [&] { return Idle(dialog) && ShowsPreview(dialog, host, 0, 0, gaussian); }));
+        driver.Click("btnOK");
+    });
+    EXPECT_EQ(result, kModalResultOk);
+    EXPECT_EQ(host.out,
+              host.Expected(Adjustments({50, 0, 0, 0, 0}, 100, TTSLFilter::TSL_GAUSSIAN)));
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ Bytes HostBuffer(const Mode& mode, const std::vector<unsigned>& samples) {
 
 void WritePnm(const fs::path& path, const Mode& mode, const std::vector<unsigned>& samples) {
     std::ofstream file(path, std::ios::binary);
-    file << (mode.channels == 3 ? "P6" : "P5") << "\n" << kWidth << " " << kHeight << "\n"
+    file << (mode.channels == 3 ? "P6" : "P5") << "\n"
+         << kWidth << " " << kHeight << "\n"
          << (mode.bytes == 1 ? 255 : 65535) << "\n";
     for (unsigned v : samples) {
         if (mode.bytes == 2) file.put(char(v >> 8));
@@ -135,16 +136,27 @@ class TesselTesthostTest : public ::testing::Test {
             .write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
         std::ofstream(script_file) << script;
         std::vector<std::string> command{
-            WineSession::WindowsPath(WineSession::Win64Dir() /
-                                         "tools/testhost/testhost.exe"),
-            "--plugin", WineSession::WindowsPath(plugin_),
-            "--mode", mode.name, "--width", std::to_string(width),
-            "--height", std::to_string(height), "--rows", "padded",
-            "--input", WineSession::WindowsPath(in),
-            "--output", WineSession::WindowsPath(out),
-            "--report", WineSession::WindowsPath(report),
-            "--script", "@" + WineSession::WindowsPath(script_file),
-            "--timeout", "120"};
+            WineSession::WindowsPath(WineSession::Win64Dir() / "tools/testhost/testhost.exe"),
+            "--plugin",
+            WineSession::WindowsPath(plugin_),
+            "--mode",
+            mode.name,
+            "--width",
+            std::to_string(width),
+            "--height",
+            std::to_string(height),
+            "--rows",
+            "padded",
+            "--input",
+            WineSession::WindowsPath(in),
+            "--output",
+            WineSession::WindowsPath(out),
+            "--report",
+            WineSession::WindowsPath(report),
+            "--script",
+            "@" + WineSession::WindowsPath(script_file),
+            "--timeout",
+            "120"};
         command.insert(command.end(), extra.begin(), extra.end());
         HostRun run;
         run.process = WineSession::Wine(command, {.timeout = std::chrono::seconds(180)});
@@ -186,8 +198,8 @@ TEST_F(TesselTesthostTest, SlidersFilterDragThenOkMatchTheCommandLineTool) {
                                "track trkD2 60\n"
                                "wait-text edtD2 60\n"
                                "track trkD3 40\n"
-                               "wait-text edtD3 40\n" + idle +
-                               "select cmbFilter 0\n" + idle +
+                               "wait-text edtD3 40\n" +
+                               idle + "select cmbFilter 0\n" + idle +
                                "drag imgPreview 300 300 180 220\n" + idle +
                                "read trkD2\n"
                                "click btnOK\n";
