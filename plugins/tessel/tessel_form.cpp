@@ -153,6 +153,8 @@ void TfrmTessel::FormShow() {
                                             PS_Height, BPP, PS_Stride);
     FThread = std::make_unique<TTesselThread>();
     FPreviewEnabled = false;
+    // Nothing can be adjusted before the first layers are ready.
+    EnableAdjustments(false);
 
     FPreview->inData = inData;
     FPreview->PS_Width = PS_Width;

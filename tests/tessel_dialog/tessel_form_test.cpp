@@ -157,6 +157,10 @@ TEST_F(TesselDialogTest, StartUpLoadsTheSettingsBeforeThePreCalculation) {
         EXPECT_EQ(dialog.Caption(), "Corvex - Multiscale Sharpen");
         EXPECT_EQ(dialog.ClientWidth(), 281);
         EXPECT_EQ(dialog.ClientHeight(), 559);
+        // Disabled from the start until the first layers are ready.
+        EXPECT_FALSE(driver.Enabled("btnOK"));
+        EXPECT_FALSE(driver.Enabled("trkD1"));
+        EXPECT_TRUE(driver.Enabled("btnCancel"));
         ASSERT_TRUE(driver.PumpUntil(
             [&] { return Idle(dialog) && ShowsPreview(dialog, host, 0, 0, stored); }));
         EXPECT_EQ(driver.Position("trkD2"), 60);
