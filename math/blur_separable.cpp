@@ -5,14 +5,14 @@
 namespace corvex::math {
 
 detail::ConvolveTaps MakeConvolveTaps(const BlurKernel& kernel) {
-    detail::ConvolveTaps taps;
-    for (int j = 0; j < kKernelTaps; ++j) taps.taps[j] = kernel.Kernel[j];
-    taps.inv = static_cast<float>(1.0 / static_cast<double>(kernel.KernelSum));
-    return taps;
+    return detail::MakeConvolveTaps(std::span<const float>(kernel.Kernel.data(), kKernelTaps),
+                                    static_cast<float>(1.0 / static_cast<double>(kernel.KernelSum)));
 }
 
 SeparableBlur::SeparableBlur(const BlurKernel& kernel, std::int32_t width)
-    : taps_(MakeConvolveTaps(kernel)) {
+    : SeparableBlur(MakeConvolveTaps(kernel), width) {}
+
+SeparableBlur::SeparableBlur(const detail::ConvolveTaps& taps, std::int32_t width) : taps_(taps) {
     // One ring for every thread that can work on a pass at once.
     const int threads = ParallelThreadCount();
     std::vector<float*> rings;
@@ -22,7 +22,7 @@ SeparableBlur::SeparableBlur(const BlurKernel& kernel, std::int32_t width)
 
 float* SeparableBlur::AcquireRing(std::int32_t width) const {
     const std::size_t needed =
-        static_cast<std::size_t>(kKernelTaps + 1) * static_cast<std::size_t>(width > 0 ? width : 1);
+        static_cast<std::size_t>(taps_.count + 1) * static_cast<std::size_t>(width > 0 ? width : 1);
     std::lock_guard lock(rings_mutex_);
     if (needed > ring_floats_) {
         // Only between Apply calls can no ring be in use; older rings are simply dropped

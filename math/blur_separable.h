@@ -1,17 +1,19 @@
-// The separable 25-tap blur of a float plane: every row blurred, then every column of the
-// row-blurred plane, with edge samples repeated and the weights divided by their sum. Both
-// passes run together on the shared worker pool.
+// The separable convolution of a float plane with an odd kernel of up to 31 taps: every row
+// convolved, then every column of the row-convolved plane, with edge samples repeated and
+// every sum multiplied by the inverse of the kernel sum (detail::ConvolveTaps). Both passes
+// run together on the shared worker pool.
 //
 // Each task takes a block of output rows. It blurs the source rows it needs horizontally
-// into a ring of 25 rows of its own (small enough to stay in the second-level cache) and
+// into a ring of one row per tap of its own (small enough to stay in the second-level cache) and
 // sums the ring vertically into one output row, which goes to a sink while it is still in
 // cache. So the row-blurred plane never exists in memory, and the iterative methods fuse
 // their per-pixel step into the sink instead of making another trip through memory. Rows
-// within 12 of a block's edge are blurred horizontally by both neighbouring tasks; the
+// within the kernel radius of a block's edge are blurred horizontally by both neighbouring tasks; the
 // results are identical, so nothing depends on the number of threads.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,7 +26,7 @@
 
 namespace corvex::math {
 
-// The taps of `kernel` and the inverse of its sum (1 / sum in double, rounded to float).
+// The 25 taps of `kernel` and the inverse of its sum (1 / sum in double, rounded to float).
 detail::ConvolveTaps MakeConvolveTaps(const BlurKernel& kernel);
 
 // One Apply at a time per object: the object owns the row rings its tasks work in, made
@@ -34,13 +36,23 @@ class SeparableBlur {
     // The kernel must be Usable(). `width` is the plane width the rings are made for (a
     // wider plane later makes new ones).
     SeparableBlur(const BlurKernel& kernel, std::int32_t width);
+    SeparableBlur(const detail::ConvolveTaps& taps, std::int32_t width);
 
     // Blurs the width x height plane `src` (rows without padding). For every output row the
     // sink is called as sink(row, blurred) with the `width` blurred samples of that row;
     // calls for different rows run concurrently. Other tasks read source rows until the
     // whole blur is done, so the sink must not write into `src`.
     template <class Sink>
-    void Apply(const float* src, std::int32_t width, std::int32_t height, Sink&& sink) const;
+    void Apply(const float* src, std::int32_t width, std::int32_t height, Sink&& sink) const {
+        Apply(src, width, height, sink, [] { return false; });
+    }
+
+    // The same, asking stop() (from several threads at once) before each row is blurred
+    // horizontally and before each output row; once it answers true the tasks end early
+    // and Apply returns false, some output rows never having reached the sink.
+    template <class Sink, class Stop>
+    bool Apply(const float* src, std::int32_t width, std::int32_t height, Sink&& sink,
+               Stop&& stop) const;
 
     // Blurs `src` into `dst`, which must be a different plane.
     void Apply(const float* src, float* dst, std::int32_t width, std::int32_t height) const;
@@ -51,9 +63,9 @@ class SeparableBlur {
     float* AcquireRing(std::int32_t width) const;
     void ReleaseRing(float* ring) const;
 
-    template <class Sink>
-    void Block(const float* src, std::int32_t width, std::int32_t height, std::int64_t begin,
-               std::int64_t end, Sink& sink) const;
+    template <class Sink, class Stop>
+    bool Block(const float* src, std::int32_t width, std::int32_t height, std::int64_t begin,
+               std::int64_t end, Sink& sink, Stop& stop) const;
 
     detail::ConvolveTaps taps_;
     mutable std::mutex rings_mutex_;
@@ -62,10 +74,10 @@ class SeparableBlur {
     mutable std::vector<float*> free_rings_;
 };
 
-template <class Sink>
-void SeparableBlur::Apply(const float* src, std::int32_t width, std::int32_t height,
-                          Sink&& sink) const {
-    if (width <= 0 || height <= 0) return;
+template <class Sink, class Stop>
+bool SeparableBlur::Apply(const float* src, std::int32_t width, std::int32_t height, Sink&& sink,
+                          Stop&& stop) const {
+    if (width <= 0 || height <= 0) return true;
     // One small context captured by reference keeps the loop body inside std::function's
     // local buffer: no allocation per pass.
     struct Context {
@@ -74,15 +86,22 @@ void SeparableBlur::Apply(const float* src, std::int32_t width, std::int32_t hei
         std::int32_t width;
         std::int32_t height;
         std::remove_reference_t<Sink>* sink;
-    } context{this, src, width, height, &sink};
+        std::remove_reference_t<Stop>* stop;
+        std::atomic<bool> stopped{false};
+    } context{this, src, width, height, &sink, &stop};
     ParallelFor(height, 64, [&context](std::int64_t begin, std::int64_t end) {
-        context.self->Block(context.src, context.width, context.height, begin, end, *context.sink);
+        if (context.stopped.load(std::memory_order_relaxed)) return;
+        if (!context.self->Block(context.src, context.width, context.height, begin, end,
+                                 *context.sink, *context.stop)) {
+            context.stopped.store(true, std::memory_order_relaxed);
+        }
     });
+    return !context.stopped.load();
 }
 
-template <class Sink>
-void SeparableBlur::Block(const float* src, std::int32_t width, std::int32_t height,
-                          std::int64_t begin, std::int64_t end, Sink& sink) const {
+template <class Sink, class Stop>
+bool SeparableBlur::Block(const float* src, std::int32_t width, std::int32_t height,
+                          std::int64_t begin, std::int64_t end, Sink& sink, Stop& stop) const {
     const std::size_t stride = static_cast<std::size_t>(width);
     float* ring = AcquireRing(width);
     // Gives the ring back however the block ends (a sink may throw).
@@ -91,25 +110,31 @@ void SeparableBlur::Block(const float* src, std::int32_t width, std::int32_t hei
         float* ring;
         ~Return() { self->ReleaseRing(ring); }
     } give_back{this, ring};
-    float* blurred = ring + kKernelTaps * stride;
-    // Source row r lives in slot r mod 25 while rows r - 12 .. r + 12 are being produced.
-    auto slot = [ring, stride](std::int64_t row) {
-        return ring + static_cast<std::size_t>(row % kKernelTaps) * stride;
+    const std::int32_t taps = taps_.count;
+    const std::int32_t radius = taps_.Radius();
+    float* blurred = ring + static_cast<std::size_t>(taps) * stride;
+    // Source row r lives in slot r mod taps while rows r - radius .. r + radius are being
+    // produced.
+    auto slot = [ring, stride, taps](std::int64_t row) {
+        return ring + static_cast<std::size_t>(row % taps) * stride;
     };
-    std::int64_t next = std::max<std::int64_t>(0, begin - kKernelRadius);
-    const float* rows[kKernelTaps];
+    std::int64_t next = std::max<std::int64_t>(0, begin - radius);
+    const float* rows[detail::kMaxConvolveTaps];
     for (std::int64_t y = begin; y < end; ++y) {
-        const std::int64_t last = std::min<std::int64_t>(height - 1, y + kKernelRadius);
+        const std::int64_t last = std::min<std::int64_t>(height - 1, y + radius);
         for (; next <= last; ++next) {
+            if (stop()) return false;
             detail::ConvolveRowSpan(src + static_cast<std::size_t>(next) * stride, slot(next),
                                     width, taps_);
         }
-        for (int j = 0; j < kKernelTaps; ++j) {
-            rows[j] = slot(std::clamp<std::int64_t>(y + j - kKernelRadius, 0, height - 1));
+        for (std::int32_t j = 0; j < taps; ++j) {
+            rows[j] = slot(std::clamp<std::int64_t>(y + j - radius, 0, height - 1));
         }
+        if (stop()) return false;
         detail::ConvolveColumnSpan(rows, blurred, width, taps_);
         sink(static_cast<std::int32_t>(y), static_cast<const float*>(blurred));
     }
+    return true;
 }
 
 }  // namespace corvex::math

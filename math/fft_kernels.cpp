@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/cpu_dispatch.h"
+
 namespace corvex::math::detail {
 
 #define CORVEX_FFT_DECLARE_ISA(isa)                                                            \
@@ -25,26 +27,14 @@ CORVEX_FFT_DECLARE_ISA(avx512)
 
 namespace {
 
-bool Supported(const FftKernelTable& table) {
-    if (&table == &k_baseline_table) return true;
-#if defined(_WIN32)
-    // 64-bit Windows code from this compiler cannot keep 32- and 64-byte vector spills
-    // aligned on the stack, so the wide kernels are used only where that is guaranteed.
-    return false;
-#else
-    __builtin_cpu_init();
-    if (&table == &k_avx2_table) {
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    }
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
-#endif
-}
+constexpr SimdKernel<const FftKernelTable*> kTables{&k_baseline_table, &k_avx2_table,
+                                                    &k_avx512_table};
 
-const FftKernelTable& Choose() {
-    if (Supported(k_avx512_table)) return k_avx512_table;
-    if (Supported(k_avx2_table)) return k_avx2_table;
-    return k_baseline_table;
+bool Supported(const FftKernelTable& table) {
+    for (SimdLevel level : kSimdLevels) {
+        if (kTables.For(level) == &table) return SimdSupported(level);
+    }
+    return false;
 }
 
 std::atomic<const FftKernelTable*> g_override{nullptr};
@@ -52,9 +42,8 @@ std::atomic<const FftKernelTable*> g_override{nullptr};
 }  // namespace
 
 const FftKernelTable& ActiveFftKernels() {
-    static const FftKernelTable& table = Choose();
     const FftKernelTable* chosen = g_override.load(std::memory_order_relaxed);
-    return chosen ? *chosen : table;
+    return chosen ? *chosen : *kTables.Pick();
 }
 
 void OverrideFftKernels(const FftKernelTable* table) {

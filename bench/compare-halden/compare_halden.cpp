@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "math/convolve_pass.h"
+#include "platform/cpu_dispatch.h"
 #include "platform/parallel_for.h"
 #include "plugins/halden/sd_deconvolution.h"
 #include "tests/halden/literal_deconvolution.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     corvex::SetParallelThreadCount(threads);
     const lit::Plane card = TestCard(width, height);
     std::printf("image %dx%d grey, Gaussian kernel size 2, strength 2, %d threads, %s passes\n",
-                width, height, threads, corvex::math::detail::ConvolveInstructionSet());
+                width, height, threads, corvex::SimdLevelName(corvex::ActiveSimdLevel()));
     std::printf("%-10s %12s %14s %10s %12s\n", "iterations", "ours [s]", "literal [s]", "ratio",
                 "max |diff|");
 

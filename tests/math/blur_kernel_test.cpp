@@ -9,6 +9,7 @@
 #include "math/blur_kernel_bitmap.h"
 #include "math/blur_separable.h"
 #include "math/convolve_pass.h"
+#include "platform/cpu_dispatch.h"
 #include "tests/halden/literal_deconvolution.h"
 
 namespace corvex::math {
@@ -132,8 +133,8 @@ TEST(SeparableBlurTest, ImpulseResponseIsTheOuterProduct) {
 TEST(SeparableBlurTest, FastPassesMatchTheLiteralBlur) {
     const std::pair<int, int> sizes[] = {{1, 1},   {7, 7},    {1, 50},    {50, 1},  {13, 29},
                                          {25, 26}, {257, 31}, {300, 200}, {40, 700}};
-    for (const char* isa : {"avx512f", "avx2", "sse2"}) {
-        if (!detail::UseConvolveInstructionSet(isa)) continue;
+    for (SimdLevel isa : kSimdLevels) {
+        if (!UseSimdLevel(isa)) continue;
         unsigned seed = 1;
         for (TPSFType type : kShapes) {
             const BlurKernel kernel = BuildKernel(type, 2.5f);
@@ -142,11 +143,11 @@ TEST(SeparableBlurTest, FastPassesMatchTheLiteralBlur) {
                 lit::Plane expected(w, h);
                 lit::Blur(ToLiteral(kernel), src, expected);
                 EXPECT_LE(MaxDiff(FastBlur(kernel, src), expected), 1e-6f)
-                    << isa << " " << w << "x" << h << " type " << int(type);
+                    << SimdLevelName(isa) << " " << w << "x" << h << " type " << int(type);
             }
         }
     }
-    detail::UseConvolveInstructionSet(nullptr);
+    UseBestSimdLevel();
 }
 
 // One object reused over planes of growing and shrinking width (its row rings are made for
