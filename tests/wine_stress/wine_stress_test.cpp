@@ -30,6 +30,7 @@ struct StressPlugin {
 constexpr StressPlugin kPlugins[] = {
     {"Denoise", "plugins/Denoise/Denoise.8bf", "frmDCTDenoise"},
     {"halden", "plugins/halden/halden.8bf", "frmSDDeconvolution"},
+    {"tessel", "plugins/tessel/tessel.8bf", "frmTessel"},
 };
 
 void PrintTo(const StressPlugin& plugin, std::ostream* out) { *out << plugin.dll; }
@@ -78,6 +79,8 @@ class WineStressTest : public ::testing::TestWithParam<StressPlugin> {
         const std::string id = std::string(GetParam().name) + "-" + std::to_string(++runs_);
         const fs::path report = dir / (id + ".report"), script = dir / (id + ".script");
         std::ofstream(script) << "wait-visible " << GetParam().dialog << " 30000\n"
+                              // OK may wait for the dialog's first preparations.
+                              << "wait-enabled btnOK 60000\n"
                               << "click btnOK\n";
         const ProgramRun run = WineSession::Wine(
             {WineSession::WindowsPath(WineSession::Win64Dir() / "tools/testhost/testhost.exe"),

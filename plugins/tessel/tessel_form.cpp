@@ -1,0 +1,389 @@
+#include "plugins/tessel/tessel_form.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <string>
+
+#include "image/host_bitmap.h"
+#include "platform/messages.h"
+#include "plugins/tessel/preview_section.h"
+#include "ui/dialog_support.h"
+#include "ui/message_numbers.h"
+#include "ui/settings.h"
+
+namespace corvex::tessel {
+namespace {
+
+constexpr const char* kFilterItems[] = {"Gaussian", "Exponential", "Lorentzian", "Cauchy"};
+constexpr TTSLFilter kFilters[] = {TTSLFilter::TSL_GAUSSIAN, TTSLFilter::TSL_EXPONENTIAL,
+                                   TTSLFilter::TSL_LORENTZIAN, TTSLFilter::TSL_CAUCHY};
+constexpr const char* kDetailKeys[] = {"D1", "D2", "D3", "D4", "D5"};
+
+// The track bar position for an edit's value: nearest integer, halves to even,
+// held in the track bar's range (the edit clamps on Enter too, so this only
+// guards odd text).
+std::int32_t PositionOf(double value, const ui::TrackBar& track) {
+    if (std::isnan(value)) return track.Min();
+    return static_cast<std::int32_t>(
+        std::nearbyint(std::clamp(value, double(track.Min()), double(track.Max()))));
+}
+
+}  // namespace
+
+TfrmTessel::TfrmTessel(const host::HostImage& image)
+    : Form(nullptr, "frmTessel", "Corvex - Multiscale Sharpen"),
+      inData(image.inData),
+      outData(image.outData),
+      BPP(image.BPP),
+      PS_Width(image.PS_Width),
+      PS_Height(image.PS_Height),
+      PS_Stride(image.Stride),
+      OutStride(image.OutStride != 0 ? image.OutStride : image.Stride),
+      ColorImage(image.ColorImage) {
+    SetStyle(ui::FormStyle::kDialog);
+    SetFont({"Tahoma", 8});
+    SetClientSize(281, 559);
+    SetPosition(ui::FormPosition::kOwnerFormCenter);
+    LayoutControls();
+
+    for (ui::TrackBar* track : {&trkD1, &trkD2, &trkD3, &trkD4, &trkD5, &trkHalo}) {
+        track->SetRange(0, 100);
+        track->SetFrequency(5);
+    }
+    for (ui::TNumEdit* edit : {&edtD1, &edtD2, &edtD3, &edtD4, &edtD5, &edtHalo}) {
+        edit->SetAllowDec(true);
+        edit->SetAllowNeg(true);
+        edit->SetMinValue(0);
+        edit->SetMaxValue(100);
+        edit->SetIncrement(1);
+        edit->SetFloatValue(0);
+    }
+    trkHalo.SetPosition(kDefaultHaloPosition);
+    edtHalo.SetFloatValue(kDefaultHaloPosition);
+    for (const char* item : kFilterItems) cmbFilter.AddItem(item);
+    cmbFilter.SetItemIndex(kDefaultFilterItem);
+
+    btnCancel.SetCancel(true);
+    FPreview = std::make_unique<ui::TfrmPreview>(this);
+    FStatus = std::make_unique<ui::TfrmStatus>(this);
+    // Handlers last, so the initial states above raise nothing.
+    InstallHandlers();
+}
+
+// The worker reads the containers and posts to the forms: it ends before any of
+// them goes.
+TfrmTessel::~TfrmTessel() { ui::EndWorker(FThread); }
+
+void TfrmTessel::LayoutControls() {
+    grpAdjustments.SetBounds(8, 8, 265, 500);
+    const std::array<ui::Label*, 6> labels{&lblD1, &lblD2, &lblD3, &lblD4, &lblD5, &lblHalo};
+    const std::array<ui::TrackBar*, 6> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5, &trkHalo};
+    const std::array<ui::TNumEdit*, 6> edits{&edtD1, &edtD2, &edtD3, &edtD4, &edtD5, &edtHalo};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::int32_t top = 20 + 62 * static_cast<std::int32_t>(i);
+        labels[i]->SetBounds(12, top, 180, 16);
+        tracks[i]->SetBounds(6, top + 18, 190, 32);
+        edits[i]->SetBounds(202, top + 22, 50, 21);
+    }
+    lblFilter.SetBounds(12, 398, 180, 16);
+    cmbFilter.SetBounds(12, 416, 240, 21);
+    btnReset.SetBounds(12, 456, 240, 27);
+    btnOK.SetBounds(116, 522, 75, 27);
+    btnCancel.SetBounds(198, 522, 75, 27);
+}
+
+void TfrmTessel::InstallHandlers() {
+    const std::array<ui::TrackBar*, 6> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5, &trkHalo};
+    const std::array<ui::TNumEdit*, 6> edits{&edtD1, &edtD2, &edtD3, &edtD4, &edtD5, &edtHalo};
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        ui::TrackBar& track = *tracks[i];
+        ui::TNumEdit& edit = *edits[i];
+        track.OnChange = [this, &track, &edit](ui::Widget&) {
+            edit.SetFloatValue(track.Position());
+            StartPreview();
+        };
+        edit.OnUpdated = [&track, &edit](ui::Widget&) {
+            track.SetPosition(PositionOf(edit.FloatValue(), track));
+        };
+    }
+    cmbFilter.OnChange = [this](ui::Widget&) { PreCalculate(true); };
+    btnReset.OnClick = [this](ui::Widget&) { ResetAdjustments(); };
+    btnOK.OnClick = [this](ui::Widget&) { PreCalculate(false); };
+    btnCancel.OnClick = [this](ui::Widget&) { SetModalResult(ui::kModalResultCancel); };
+
+    OnShow = [this](ui::Form&) { FormShow(); };
+    OnCloseQuery = [this](ui::Form&, bool&) { FormCloseQuery(); };
+    OnClose = [this](ui::Form&, ui::CloseAction&) {
+        FStatus->Hide();
+        FPreview->Hide();
+    };
+    OnMessage(ui::kMsgPlacePreview, [this](const ui::Message&) { StartUp(); });
+    OnMessage(ui::kMsgSectionChanged, [this](const ui::Message&) {
+        if (!closing_ && !final_running_) PreCalculate(true);
+    });
+    OnMessage(kMsgWaveletsReady, [this](const ui::Message& m) { WaveletsReady(m); });
+    OnMessage(kMsgProgress, [this](const ui::Message& m) {
+        if (!closing_) FStatus->SetProgress(m.WParamInt());
+    });
+    OnMessage(kMsgProcessingDone, [this](const ui::Message& m) { ProcessingDone(m); });
+    OnMessage(kMsgTaskFailed, [this](const ui::Message& m) { TaskFailed(m); });
+}
+
+void TfrmTessel::FormShow() {
+    host::HostImage image;
+    image.inData = inData;
+    image.PS_Width = PS_Width;
+    image.PS_Height = PS_Height;
+    image.BPP = BPP;
+    image.Stride = PS_Stride;
+    ImageContainer = std::make_unique<image::TDataContainerRGB>(PS_Width, PS_Height);
+    FData = std::make_unique<image::TDataContainerRGB>(PreviewSectionSize(PS_Width),
+                                                       PreviewSectionSize(PS_Height));
+    if (!ImageContainer->IsValid() || !FData->IsValid()) {
+        // Nothing can be filtered: the entry point tells the host (memory full).
+        out_of_memory_ = true;
+        SetModalResult(ui::kModalResultCancel);
+        return;
+    }
+    ImageContainer->CopyAndConvertFromImage(inData, 0, 0, PS_Width - 1, PS_Height - 1, PS_Width,
+                                            PS_Height, BPP, PS_Stride);
+    FThread = std::make_unique<TTesselThread>();
+    FPreviewEnabled = false;
+    // Nothing can be adjusted before the first layers are ready.
+    EnableAdjustments(false);
+
+    FPreview->inData = inData;
+    FPreview->PS_Width = PS_Width;
+    FPreview->PS_Height = PS_Height;
+    FPreview->Stride = PS_Stride;
+    FPreview->ColorImage = ColorImage;
+    FPreview->OriginalBitmap =
+        image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, PS_Stride);
+    FPreview->Show();
+    Post(ui::kMsgPlacePreview);
+}
+
+// The rest of the start-up, once the dialog is on screen. The stored settings
+// come first, so that the first layers are built with the stored filter and the
+// first preview shows what OK would produce.
+void TfrmTessel::StartUp() {
+    if (closing_ || FThread == nullptr) return;
+    ui::PlacePreviewWindow(*this, *FPreview);
+    LoadSettings();
+    PreCalculate(true);
+}
+
+// Closing is always allowed. The worker is ended: a pre-calculation stops
+// within a row or column, a running recombination is waited for. Its late
+// reports are ignored from here.
+void TfrmTessel::FormCloseQuery() {
+    closing_ = true;
+    ui::EndWorker(FThread);
+}
+
+void TfrmTessel::EnableAdjustments(bool enable) {
+    btnOK.SetEnabled(enable);
+    ui::EnableControlsIn(grpAdjustments, enable);
+}
+
+void TfrmTessel::PreCalculate(bool preview) {
+    if (closing_ || FThread == nullptr) return;
+    FPreview->SetEnabled(false);
+    ui::PlaceStatusWindow(*this, *FStatus, "Pre-calculating...");
+    FImageSection = FPreview->FImageSection;
+    EnableAdjustments(false);
+    const std::int32_t item = cmbFilter.ItemIndex();
+    const TTSLFilter filter = item >= 0 && item < std::int32_t(std::size(kFilters))
+                                  ? kFilters[item]
+                                  : TTSLFilter::TSL_LORENTZIAN;
+    calculating_ = true;
+    if (preview) {
+        layers_ready_ = false;
+        latest_calculation_ = FThread->RequestCalculation(
+            FData.get(), filter, true, ImageContainer.get(), FImageSection.Left, FImageSection.Top);
+        return;
+    }
+    // The preview container stays: a preview recombination may still be reading
+    // it.
+    final_running_ = true;
+    layers_ready_ = false;
+    FFinalData = std::make_unique<image::TDataContainerRGB>(PS_Width, PS_Height);
+    if (!FFinalData->IsValid()) {
+        // The container has told the user; the failure handler makes the dialog
+        // usable.
+        latest_calculation_ = 0;
+        Post(kMsgTaskFailed, 0, MessageTag(false, 0));
+        return;
+    }
+    FFinalData->CopyAndConvertFromImage(inData, 0, 0, PS_Width - 1, PS_Height - 1, PS_Width,
+                                        PS_Height, BPP, PS_Stride);
+    latest_calculation_ = FThread->RequestCalculation(FFinalData.get(), filter, false);
+}
+
+TTSLSettings TfrmTessel::AdjustmentSettings() const {
+    const std::int32_t item = cmbFilter.ItemIndex();
+    const TTSLFilter filter = item >= 0 && item < std::int32_t(std::size(kFilters))
+                                  ? kFilters[item]
+                                  : TTSLFilter::TSL_LORENTZIAN;
+    return SettingsFromAdjustments({edtD1.FloatValue(), edtD2.FloatValue(), edtD3.FloatValue(),
+                                    edtD4.FloatValue(), edtD5.FloatValue()},
+                                   edtHalo.FloatValue(), filter);
+}
+
+void TfrmTessel::StartPreview() {
+    if (!FPreviewEnabled || closing_ || final_running_ || FThread == nullptr) return;
+    // Layers lost to a failed task are built again first; their arrival starts
+    // the preview.
+    if (!layers_ready_) {
+        if (!calculating_) PreCalculate(true);
+        return;
+    }
+    const TTSLSettings settings = AdjustmentSettings();
+    FPreview->SetEnabled(false);
+    FThread->RequestProcessing(FData.get(), settings, true);
+}
+
+void TfrmTessel::StartFinal() {
+    const TTSLSettings settings = AdjustmentSettings();
+    FPreview->SetEnabled(false);
+    ui::PlaceStatusWindow(*this, *FStatus, "Working...");
+    FThread->RequestProcessing(FFinalData.get(), settings, false);
+    EnableAdjustments(false);
+}
+
+void TfrmTessel::WaveletsReady(const ui::Message& message) {
+    if (closing_ || FThread == nullptr) return;
+    // Only the latest pre-calculation counts: a newer one follows an older one's
+    // report.
+    if (TagCalculation(message.lparam) != latest_calculation_) return;
+    const bool preview = TagPreview(message.lparam);
+    calculating_ = false;
+    if (preview) layers_ready_ = true;
+    EnableAdjustments(true);
+    FPreviewEnabled = true;
+    if (preview) {
+        StartPreview();
+    } else {
+        StartFinal();
+    }
+}
+
+void TfrmTessel::ProcessingDone(const ui::Message& message) {
+    if (closing_ || FThread == nullptr) return;
+    FPreview->SetEnabled(true);
+    if (TagPreview(message.lparam)) {
+        ShowPreviewPicture();
+        if (!final_running_ && !calculating_) FStatus->Hide();
+        return;
+    }
+    const std::int32_t stride = OutStride != 0 ? OutStride : PS_Stride;
+    FFinalData->CopyAndConvertToImage(outData, 0, 0, ImageContainer->Width() - 1,
+                                      ImageContainer->Height() - 1, PS_Width, PS_Height, BPP,
+                                      stride);
+    ui::EndWorker(FThread);
+    ui::SaveSettingsShowingErrors([this] { SaveSettings(); });
+    SetModalResult(ui::kModalResultOk);
+}
+
+// The picture covers the image's part of the preview section; with an image
+// smaller than the preview it sits at the top-left corner and the rest of the
+// preview stays as drawn.
+void TfrmTessel::ShowPreviewPicture() {
+    if (!FThread->TakePreviewBitmap(picture_)) return;
+    // A result for a section the user has since moved away from is not shown.
+    if (!(FPreview->FImageSection == FImageSection)) return;
+    image::Bitmap24& after = FPreview->FAfterBMP;
+    const std::int32_t width = std::min(picture_.Width(), after.Width());
+    const std::int32_t height = std::min(picture_.Height(), after.Height());
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::memcpy(after.ScanLine(y), picture_.ScanLine(y), std::size_t(width) * 3);
+    }
+    FPreview->UpdateProcessedImage();
+}
+
+void TfrmTessel::TaskFailed(const ui::Message& message) {
+    if (closing_ || FThread == nullptr) return;
+    const bool calculation = message.wparam == 0;
+    // A pre-calculation that a newer one has replaced no longer matters.
+    if (calculation && TagCalculation(message.lparam) != latest_calculation_) return;
+    if (calculation) calculating_ = false;
+    const bool final_run = !TagPreview(message.lparam);
+    // The worker has dropped its layers; the next slider change builds them
+    // again.
+    layers_ready_ = false;
+    if (final_run) {
+        final_running_ = false;
+        FFinalData.reset();
+    }
+    FStatus->Hide();
+    FPreview->SetEnabled(true);
+    if (!calculating_) {
+        EnableAdjustments(true);
+        FPreviewEnabled = true;
+    }
+    platform::ShowErrorMessage(final_run ? "There is not enough memory to sharpen the "
+                                           "whole image. The image has not "
+                                           "been changed."
+                                         : "There is not enough memory to calculate "
+                                           "the preview. Move a slider to try "
+                                           "again.");
+}
+
+// Track bars and edits back to their defaults (each moved track bar starts a
+// preview), and the filter back to "Lorentzian"; a filter that changes builds
+// the layers again, so the preview keeps showing what OK would produce.
+void TfrmTessel::ResetAdjustments() {
+    const std::array<ui::TrackBar*, 6> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5, &trkHalo};
+    const std::array<ui::TNumEdit*, 6> edits{&edtD1, &edtD2, &edtD3, &edtD4, &edtD5, &edtHalo};
+    bool edit_only_change = false;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const std::int32_t position = tracks[i] == &trkHalo ? kDefaultHaloPosition : 0;
+        tracks[i]->SetPosition(position);
+        // A fraction typed into an edit whose track bar already stood at the
+        // default.
+        const std::string before = edits[i]->Caption();
+        edits[i]->SetFloatValue(position);
+        edit_only_change = edit_only_change || edits[i]->Caption() != before;
+    }
+    const bool filter_changed = cmbFilter.ItemIndex() != kDefaultFilterItem;
+    cmbFilter.SetItemIndex(kDefaultFilterItem);
+    if (filter_changed) {
+        PreCalculate(true);
+    } else if (edit_only_change) {
+        StartPreview();
+    }
+}
+
+void TfrmTessel::LoadSettings() {
+    FPreviewEnabled = false;
+    try {
+        const ui::SettingsSection section(kSettingsSection);
+        const std::array<ui::TrackBar*, 5> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5};
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            tracks[i]->SetPosition(section.ReadInteger(kDetailKeys[i], 0));
+        }
+        trkHalo.SetPosition(section.ReadInteger("Halo", kDefaultHaloPosition));
+        const std::int32_t item = section.ReadInteger("Filter", kDefaultFilterItem);
+        cmbFilter.SetItemIndex(
+            item >= 0 && item < std::int32_t(std::size(kFilterItems)) ? item : kDefaultFilterItem);
+    } catch (...) {
+        // An unreadable settings file leaves the defaults.
+    }
+    FPreviewEnabled = true;
+}
+
+void TfrmTessel::SaveSettings() {
+    ui::SettingsSection section(kSettingsSection);
+    const std::array<const ui::TrackBar*, 5> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5};
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        section.WriteInteger(kDetailKeys[i], tracks[i]->Position());
+    }
+    section.WriteInteger("Halo", trkHalo.Position());
+    section.WriteInteger("Filter", cmbFilter.ItemIndex());
+}
+
+}  // namespace corvex::tessel

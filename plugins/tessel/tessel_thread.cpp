@@ -1,0 +1,154 @@
+#include "plugins/tessel/tessel_thread.h"
+
+#include <exception>
+#include <utility>
+
+#include "platform/messages.h"
+#include "plugins/tessel/preview_section.h"
+
+namespace corvex::tessel {
+
+// Forwards the engine's reports, marking the preview flag in lParam of the two
+// messages the dialog acts on, and hands the preview picture over just before
+// "recombination done".
+class TTesselThread::TaskSink final : public JobSink {
+  public:
+    TaskSink(TTesselThread& owner, bool preview, std::uint32_t calculation)
+        : owner_(owner), preview_(preview), calculation_(calculation) {}
+
+    void Post(std::uint32_t message, std::intptr_t wparam, std::intptr_t lparam) override {
+        if (message == kMsgProcessingDone || message == kMsgWaveletsReady) {
+            if (message == kMsgProcessingDone && preview_) owner_.HandOverPreview();
+            lparam = MessageTag(preview_, calculation_);
+        }
+        owner_.Sink().Post(message, wparam, lparam);
+    }
+    bool Terminated() const override { return owner_.Terminated(); }
+
+  private:
+    TTesselThread& owner_;
+    bool preview_;
+    std::uint32_t calculation_;
+};
+
+TTesselThread::TTesselThread() : TWorkerThread("TTesselThread", ResetOrder::kBeforeTask) {}
+
+// The task uses the engine and the pictures: the thread ends before they go.
+TTesselThread::~TTesselThread() { EndAndWait(); }
+
+std::uint32_t TTesselThread::RequestCalculation(image::TDataContainerRGB* source, TTSLFilter filter,
+                                                bool preview, const image::TDataContainerRGB* image,
+                                                std::int32_t left, std::int32_t top) {
+    Request request;
+    request.section_of = image;
+    request.left = left;
+    request.top = top;
+    request.source = source;
+    request.task = TWaveletTask::TSL_CALC_WAVELETS;
+    request.preview = preview;
+    request.settings.Filter = filter;
+    {
+        std::lock_guard lock(mutex_);
+        request.calculation = ++calculations_;
+    }
+    Submit(request);
+    return request.calculation;
+}
+
+void TTesselThread::RequestProcessing(image::TDataContainerRGB* source,
+                                      const TTSLSettings& settings, bool preview) {
+    Request request;
+    request.source = source;
+    request.task = TWaveletTask::TSL_DO_PROCESSING;
+    request.preview = preview;
+    request.settings = settings;
+    Submit(request);
+}
+
+void TTesselThread::Submit(const Request& request) {
+    {
+        std::lock_guard lock(mutex_);
+        const bool is_calculation = request.task == TWaveletTask::TSL_CALC_WAVELETS;
+        if (!calculation_pending_ || is_calculation) request_ = request;
+        if (is_calculation) calculation_pending_ = true;
+    }
+    Start();
+}
+
+bool TTesselThread::TakePreviewBitmap(image::Bitmap24& bitmap) {
+    std::lock_guard lock(mutex_);
+    if (!bitmap_ready_) return false;
+    std::swap(bitmap, ready_bitmap_);
+    bitmap_ready_ = false;
+    return true;
+}
+
+void TTesselThread::HandOverPreview() {
+    std::lock_guard lock(mutex_);
+    std::swap(ready_bitmap_, work_bitmap_);
+    bitmap_ready_ = true;
+}
+
+TWaveletTask TTesselThread::Task() const {
+    std::lock_guard lock(mutex_);
+    return request_.task;
+}
+
+bool TTesselThread::Preview() const {
+    std::lock_guard lock(mutex_);
+    return request_.preview;
+}
+
+TTSLSettings TTesselThread::Settings() const {
+    std::lock_guard lock(mutex_);
+    return request_.settings;
+}
+
+image::TDataContainerRGB* TTesselThread::Source() const {
+    std::lock_guard lock(mutex_);
+    return request_.source;
+}
+
+void TTesselThread::DoTask() {
+    Request request;
+    {
+        std::lock_guard lock(mutex_);
+        request = request_;
+        calculation_pending_ = false;
+    }
+    if (request.source == nullptr) return;
+    TaskSink sink(*this, request.preview, request.calculation);
+    const bool calculation = request.task == TWaveletTask::TSL_CALC_WAVELETS;
+    try {
+        if (calculation) {
+            if (request.section_of != nullptr) {
+                CopyPreviewSection(*request.section_of, request.left, request.top, *request.source);
+            }
+            engine_.CalculateWavelets(*request.source, request.settings.Filter, sink);
+        } else {
+            engine_.DoProcessing(*request.source, request.settings, request.preview, sink,
+                                 request.preview ? &work_bitmap_ : nullptr);
+        }
+    } catch (const std::exception& error) {
+        // No memory for the planes or the picture: the dialog tells the user and
+        // stays usable. The layers are no longer ready.
+        platform::DebugOutput(std::string("TTesselThread: task failed: ") + error.what());
+        engine_.Release();
+        if (!Terminated())
+            Sink().Post(kMsgTaskFailed, calculation ? 0 : 1,
+                        MessageTag(request.preview, request.calculation));
+    }
+}
+
+void TTesselThread::Cleanup() {
+    engine_.Release();
+    work_bitmap_ = image::Bitmap24();
+    {
+        std::lock_guard lock(mutex_);
+        ready_bitmap_ = image::Bitmap24();
+        bitmap_ready_ = false;
+    }
+    platform::DebugOutput(kThreadShutdownText);
+}
+
+}  // namespace corvex::tessel
