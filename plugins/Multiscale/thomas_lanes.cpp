@@ -1,23 +1,17 @@
 #include "plugins/Multiscale/thomas_lanes.h"
 
-#include "plugins/tessel/instruction_set.h"
+#include "platform/cpu_dispatch.h"
 
 namespace corvex::multiscale_contrast::detail {
 
-void SolveCoupledLanesSse2(const CoupledSystems&);
-void SolveCoupledLanesAvx2(const CoupledSystems&);
-void SolveCoupledLanesAvx512(const CoupledSystems&);
+void SolveCoupledLanesSse2(const CoupledSystems &);
+void SolveCoupledLanesAvx2(const CoupledSystems &);
+void SolveCoupledLanesAvx512(const CoupledSystems &);
 
-void SolveCoupledLanes(const CoupledSystems& systems) {
-    switch (tessel::detail::ActiveInstructionSet()) {
-        case tessel::detail::InstructionSet::kAvx512:
-            return SolveCoupledLanesAvx512(systems);
-        case tessel::detail::InstructionSet::kAvx2:
-            return SolveCoupledLanesAvx2(systems);
-        case tessel::detail::InstructionSet::kSse2:
-            break;
-    }
-    SolveCoupledLanesSse2(systems);
+void SolveCoupledLanes(const CoupledSystems &systems) {
+  static constexpr SimdKernel<decltype(&SolveCoupledLanesSse2)> kernel{
+      SolveCoupledLanesSse2, SolveCoupledLanesAvx2, SolveCoupledLanesAvx512};
+  kernel.Pick()(systems);
 }
 
-}  // namespace corvex::multiscale_contrast::detail
+} // namespace corvex::multiscale_contrast::detail

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "plugins/tessel/instruction_set.h"
+#include "platform/cpu_dispatch.h"
 #include "tests/multiscale_contrast/literal_multiscale_contrast.h"
 #include "tests/tessel/tessel_test_support.h"
 
@@ -55,7 +55,7 @@ TEST(EdgePreservingSmoother, MatchesLiteral) {
     const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 2},  {1, 40}, {40, 1},
                                                            {7, 7}, {37, 23}, {100, 67}};
     for (const char* set : {"sse2", "avx2", "avx512f"}) {
-        if (!tessel::detail::UseInstructionSet(set)) continue;
+        if (!UseSimdLevel(set)) continue;
         for (auto [w, h] : sizes) {
             for (bool structured : {false, true}) {
                 const Plane g = structured ? Structured(w, h)
@@ -83,7 +83,7 @@ TEST(EdgePreservingSmoother, MatchesLiteral) {
             }
         }
     }
-    tessel::detail::UseInstructionSet(nullptr);
+    UseSimdLevel(nullptr);
 }
 
 // A flat guide couples every sample as strongly as possible (10^4); the result stays the

@@ -10,7 +10,7 @@
 
 #include "image/yuv_matrix.h"
 #include "plugins/Multiscale/contrast_recombination.h"
-#include "plugins/tessel/instruction_set.h"
+#include "platform/cpu_dispatch.h"
 #include "plugins/tessel/preview_bitmap.h"
 #include "tests/multiscale_contrast/literal_multiscale_contrast.h"
 #include "tests/tessel/tessel_test_support.h"
@@ -98,7 +98,7 @@ TEST(MultiscaleContrastEngine, EqualsLiteral) {
         own.layer3 = Copy(*engine.Layer(1));
         own.layer5 = Copy(*engine.Layer(2));
         for (const char* set : {"sse2", "avx2", "avx512f"}) {
-            if (!tessel::detail::UseInstructionSet(set)) continue;
+            if (!UseSimdLevel(set)) continue;
             for (const TMultiscaleContrastSettings& s : settings) {
                 SCOPED_TRACE(set);
                 TDataContainerRGB want(w, h);
@@ -126,7 +126,7 @@ TEST(MultiscaleContrastEngine, EqualsLiteral) {
                 }
             }
         }
-        tessel::detail::UseInstructionSet(nullptr);
+        UseSimdLevel(nullptr);
     }
 }
 

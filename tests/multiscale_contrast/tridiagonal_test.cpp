@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plugins/Multiscale/thomas_lanes.h"
-#include "plugins/tessel/instruction_set.h"
+#include "platform/cpu_dispatch.h"
 
 namespace corvex::multiscale_contrast {
 namespace {
@@ -97,7 +97,7 @@ TEST(SolveCoupledLanes, MatchesScalarRecursionPerSystem) {
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> value(-0.2f, 1.2f);
     for (const char* set : {"sse2", "avx2", "avx512f"}) {
-        if (!tessel::detail::UseInstructionSet(set)) continue;
+        if (!UseSimdLevel(set)) continue;
         for (std::int32_t vectors : {1, 3}) {
             for (bool clamp : {false, true}) {
                 for (std::int32_t n : {1, 2, 5, 64}) {
@@ -139,7 +139,7 @@ TEST(SolveCoupledLanes, MatchesScalarRecursionPerSystem) {
             }
         }
     }
-    tessel::detail::UseInstructionSet(nullptr);
+    UseSimdLevel(nullptr);
 }
 
 }  // namespace
