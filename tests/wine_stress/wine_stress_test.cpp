@@ -31,6 +31,7 @@ constexpr StressPlugin kPlugins[] = {
     {"Denoise", "plugins/Denoise/Denoise.8bf", "frmDCTDenoise"},
     {"halden", "plugins/halden/halden.8bf", "frmSDDeconvolution"},
     {"tessel", "plugins/tessel/tessel.8bf", "frmTessel"},
+    {"Multiscale", "plugins/Multiscale/Multiscale.8bf", "frmPSMultiscaleContrast"},
 };
 
 void PrintTo(const StressPlugin& plugin, std::ostream* out) { *out << plugin.dll; }
