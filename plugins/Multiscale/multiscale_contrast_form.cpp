@@ -37,6 +37,10 @@ TfrmPSMultiscaleContrast::TfrmPSMultiscaleContrast(const host::HostImage& image)
     SetPosition(ui::FormPosition::kOwnerFormCenter);
     LayoutControls();
 
+    btnGlobal.SetCaption("Global");
+    btnShadows.SetCaption("Shadows");
+    btnMidtones.SetCaption("Midtones");
+    btnHighlights.SetCaption("Highlights");
     for (ui::SpeedButton* button : {&btnGlobal, &btnShadows, &btnMidtones, &btnHighlights}) {
         button->SetGroupIndex(1);
     }

@@ -50,6 +50,8 @@ class TfrmPSMultiscaleContrast : public ui::Form {
     bool OutOfMemory() const { return out_of_memory_; }
     // True once the preview section's planes are ready (tests wait for it).
     bool LayersReady() const { return layers_ready_; }
+    // True while a preview recombination runs.
+    bool PreviewRunning() const { return preview_running_; }
 
     // Enabled state of OK and of every control inside grpSettings and grpOptions (Cancel
     // stays enabled).
@@ -63,10 +65,10 @@ class TfrmPSMultiscaleContrast : public ui::Form {
     TMultiscaleContrastSettings AdjustmentSettings() const;
 
     ui::GroupBox grpSettings{this, "grpSettings", "Adjustments"};
-    ui::SpeedButton btnGlobal{&grpSettings, "btnGlobal", "Global"};
-    ui::SpeedButton btnShadows{&grpSettings, "btnShadows", "Shadows"};
-    ui::SpeedButton btnMidtones{&grpSettings, "btnMidtones", "Midtones"};
-    ui::SpeedButton btnHighlights{&grpSettings, "btnHighlights", "Highlights"};
+    ui::SpeedButton btnGlobal{&grpSettings, "btnGlobal"};
+    ui::SpeedButton btnShadows{&grpSettings, "btnShadows"};
+    ui::SpeedButton btnMidtones{&grpSettings, "btnMidtones"};
+    ui::SpeedButton btnHighlights{&grpSettings, "btnHighlights"};
     ui::Label lblVerySmallDetail{&grpSettings, "lblVerySmallDetail", "Small Detail"};
     ui::TrackBar trkD1G{&grpSettings, "trkD1G"};
     ui::TNumEdit edtD1G{&grpSettings, "edtD1G"};

@@ -155,9 +155,11 @@ class MultiscaleContrastDialogTest : public ::testing::Test {
         return ShowsPreview(dialog, host, 0, 0, settings);
     }
 
-    // The dialog is idle: the planes are ready, no preview pending, the status window gone.
+    // The dialog is idle: the planes are ready, no preview running or pending, the status
+    // window gone.
     bool Idle(const TfrmPSMultiscaleContrast& dialog) const {
-        return dialog.LayersReady() && !dialog.FUpdateNeeded && driver.Enabled("btnOK") &&
+        return dialog.LayersReady() && !dialog.PreviewRunning() && !dialog.FUpdateNeeded &&
+               driver.Enabled("btnOK") &&
                !driver.Showing("frmStatus");
     }
 
