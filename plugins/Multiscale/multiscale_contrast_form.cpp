@@ -300,14 +300,18 @@ void TfrmPSMultiscaleContrast::Progress(const ui::Message& message) {
 
 void TfrmPSMultiscaleContrast::ProcessingDone(const ui::Message& message) {
     if (closing_ || FWaveletThread == nullptr) return;
-    FPreview->SetEnabled(true);
     if (TagPreview(message.lparam)) {
         preview_running_ = false;
+        // A preview that ends after OK was pressed is of no use any more; the preview
+        // window stays disabled while the whole image is processed.
+        if (final_running_) return;
+        FPreview->SetEnabled(true);
         ShowPreviewPicture();
         if (FUpdateNeeded) StartPreview();
-        if (!final_running_ && !calculating_) FStatus->Hide();
+        if (!calculating_) FStatus->Hide();
         return;
     }
+    FPreview->SetEnabled(true);
     FFinalData->CopyAndConvertToImage(outData, 0, 0, ImageContainer->Width() - 1,
                                       ImageContainer->Height() - 1, PS_Width, PS_Height, BPP,
                                       OutStride);
