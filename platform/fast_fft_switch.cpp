@@ -31,7 +31,8 @@ std::optional<std::int32_t> ParseProfileInteger(std::string_view text) {
     if (i < text.size() && text[i] == '$') {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
@@ -44,7 +45,9 @@ std::optional<std::int32_t> ParseProfileInteger(std::string_view text) {
         if (value > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) return std::nullopt;
     }
     // Hexadecimal spells the full 32-bit pattern ("$FFFFFFFF" is -1); decimal must fit.
-    if (base == 16 && !negative) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    if (base == 16 && !negative) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    }
     if (negative) value = -value;
     if (value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max()) {
