@@ -8,6 +8,7 @@
 #include <new>
 
 #include "math/fft_2d.h"
+#include "math/fft_data_container.h"
 #include "platform/parallel_for.h"
 #include "tests/math/direct_dft.h"
 
@@ -141,6 +142,29 @@ TEST(Fft2DPlan, RepeatedTransformsAllocateNothing) {
         g_counting = false;
         EXPECT_EQ(g_allocations.load(), 0) << s.w << "x" << s.h;
     }
+}
+
+// A container keeps the plan of its size: its repeated built-in transforms allocate
+// nothing and give the numbers of the free functions.
+TEST(Fft2DPlan, ContainerTransformsKeepTheirPlan) {
+    const int w = 120, h = 97;
+    const Plane plane = testing::RandomPlane(std::size_t(w) * h, 111);
+    TFFTDataContainer fft(w, h, true);
+    ASSERT_TRUE(fft.IsValid());
+    std::copy(plane.begin(), plane.end(), fft.ImageDataPtr());
+    ASSERT_EQ(fft.ForwardFFTRadix(), 0);  // first use makes the plan
+    ASSERT_EQ(fft.InverseFFTRadix(), 0);
+    std::copy(plane.begin(), plane.end(), fft.ImageDataPtr());
+    g_allocations = 0;
+    g_counting = true;
+    const std::int32_t forward = fft.ForwardFFTRadix();
+    g_counting = false;
+    EXPECT_EQ(forward, 0);
+    EXPECT_EQ(g_allocations.load(), 0);
+    Plane re = plane, im(plane.size());
+    ForwardFFT2D(re.data(), im.data(), w, h);
+    EXPECT_TRUE(std::equal(re.begin(), re.end(), fft.ImageDataPtr()));
+    EXPECT_TRUE(std::equal(im.begin(), im.end(), fft.ComplexDataPtr()));
 }
 
 TEST(Fft2DPlan, EmptySizesDoNothing) {
