@@ -21,7 +21,7 @@ std::uint8_t ShowWide(const std::uint8_t* word) {
 template <typename Fill>
 void FillRows(Bitmap24& bitmap, const void* data, std::int32_t stride, Fill fill) {
     const std::int32_t w = bitmap.Width();
-    ParallelFor(bitmap.Height(), std::max(1, 32768 / w), [&](std::int64_t begin, std::int64_t end) {
+    ParallelForRows(bitmap.Height(), kRowTaskPixels, w, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t r = begin; r < end; ++r) {
             const auto row = static_cast<std::int32_t>(r);
             fill(static_cast<const std::uint8_t*>(data) + std::ptrdiff_t{row} * stride,

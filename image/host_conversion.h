@@ -89,8 +89,7 @@ inline void* HostRow(void* data, std::int32_t row, std::int32_t stride, HostLayo
 template <typename Body>
 void ForEachRow(std::int32_t top, std::int32_t bottom, std::int32_t row_pixels, Body&& body) {
     const std::int64_t rows = std::int64_t{bottom} - top + 1;
-    const std::int64_t min_rows = std::max<std::int64_t>(1, 32768 / std::max(row_pixels, 1));
-    ParallelFor(rows, min_rows, [&](std::int64_t begin, std::int64_t end) {
+    ParallelForRows(rows, kRowTaskPixels, row_pixels, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t r = begin; r < end; ++r) body(static_cast<std::int32_t>(top + r));
     });
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -42,7 +43,16 @@ class SeparableBlur {
     // calls for different rows run concurrently. Other tasks read source rows until the
     // whole blur is done, so the sink must not write into `src`.
     template <class Sink>
-    void Apply(const float* src, std::int32_t width, std::int32_t height, Sink&& sink) const;
+    void Apply(const float* src, std::int32_t width, std::int32_t height, Sink&& sink) const {
+        Apply(src, width, height, sink, [] { return false; });
+    }
+
+    // The same, asking stop() (from several threads at once) before each row is blurred
+    // horizontally and before each output row; once it answers true the tasks end early
+    // and Apply returns false, some output rows never having reached the sink.
+    template <class Sink, class Stop>
+    bool Apply(const float* src, std::int32_t width, std::int32_t height, Sink&& sink,
+               Stop&& stop) const;
 
     // Blurs `src` into `dst`, which must be a different plane.
     void Apply(const float* src, float* dst, std::int32_t width, std::int32_t height) const;
@@ -53,9 +63,9 @@ class SeparableBlur {
     float* AcquireRing(std::int32_t width) const;
     void ReleaseRing(float* ring) const;
 
-    template <class Sink>
-    void Block(const float* src, std::int32_t width, std::int32_t height, std::int64_t begin,
-               std::int64_t end, Sink& sink) const;
+    template <class Sink, class Stop>
+    bool Block(const float* src, std::int32_t width, std::int32_t height, std::int64_t begin,
+               std::int64_t end, Sink& sink, Stop& stop) const;
 
     detail::ConvolveTaps taps_;
     mutable std::mutex rings_mutex_;
@@ -64,10 +74,10 @@ class SeparableBlur {
     mutable std::vector<float*> free_rings_;
 };
 
-template <class Sink>
-void SeparableBlur::Apply(const float* src, std::int32_t width, std::int32_t height,
-                          Sink&& sink) const {
-    if (width <= 0 || height <= 0) return;
+template <class Sink, class Stop>
+bool SeparableBlur::Apply(const float* src, std::int32_t width, std::int32_t height, Sink&& sink,
+                          Stop&& stop) const {
+    if (width <= 0 || height <= 0) return true;
     // One small context captured by reference keeps the loop body inside std::function's
     // local buffer: no allocation per pass.
     struct Context {
@@ -76,15 +86,22 @@ void SeparableBlur::Apply(const float* src, std::int32_t width, std::int32_t hei
         std::int32_t width;
         std::int32_t height;
         std::remove_reference_t<Sink>* sink;
-    } context{this, src, width, height, &sink};
+        std::remove_reference_t<Stop>* stop;
+        std::atomic<bool> stopped{false};
+    } context{this, src, width, height, &sink, &stop};
     ParallelFor(height, 64, [&context](std::int64_t begin, std::int64_t end) {
-        context.self->Block(context.src, context.width, context.height, begin, end, *context.sink);
+        if (context.stopped.load(std::memory_order_relaxed)) return;
+        if (!context.self->Block(context.src, context.width, context.height, begin, end,
+                                 *context.sink, *context.stop)) {
+            context.stopped.store(true, std::memory_order_relaxed);
+        }
     });
+    return !context.stopped.load();
 }
 
-template <class Sink>
-void SeparableBlur::Block(const float* src, std::int32_t width, std::int32_t height,
-                          std::int64_t begin, std::int64_t end, Sink& sink) const {
+template <class Sink, class Stop>
+bool SeparableBlur::Block(const float* src, std::int32_t width, std::int32_t height,
+                          std::int64_t begin, std::int64_t end, Sink& sink, Stop& stop) const {
     const std::size_t stride = static_cast<std::size_t>(width);
     float* ring = AcquireRing(width);
     // Gives the ring back however the block ends (a sink may throw).
@@ -106,15 +123,18 @@ void SeparableBlur::Block(const float* src, std::int32_t width, std::int32_t hei
     for (std::int64_t y = begin; y < end; ++y) {
         const std::int64_t last = std::min<std::int64_t>(height - 1, y + radius);
         for (; next <= last; ++next) {
+            if (stop()) return false;
             detail::ConvolveRowSpan(src + static_cast<std::size_t>(next) * stride, slot(next),
                                     width, taps_);
         }
         for (std::int32_t j = 0; j < taps; ++j) {
             rows[j] = slot(std::clamp<std::int64_t>(y + j - radius, 0, height - 1));
         }
+        if (stop()) return false;
         detail::ConvolveColumnSpan(rows, blurred, width, taps_);
         sink(static_cast<std::int32_t>(y), static_cast<const float*>(blurred));
     }
+    return true;
 }
 
 }  // namespace corvex::math

@@ -67,12 +67,13 @@ const char* SimdLevelName(SimdLevel level) {
     return "sse2";
 }
 
-bool SimdLevelNamed(const char* name, SimdLevel* level) {
-    for (SimdLevel candidate : kSimdLevels) {
-        if (name != nullptr && std::strcmp(SimdLevelName(candidate), name) == 0) {
-            *level = candidate;
-            return true;
-        }
+bool UseSimdLevel(const char* name) {
+    if (name == nullptr) {
+        UseBestSimdLevel();
+        return true;
+    }
+    for (SimdLevel level : kSimdLevels) {
+        if (std::strcmp(SimdLevelName(level), name) == 0) return UseSimdLevel(level);
     }
     return false;
 }

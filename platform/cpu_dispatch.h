@@ -40,8 +40,9 @@ void UseBestSimdLevel();
 
 // "sse2", "avx2" or "avx512f".
 const char* SimdLevelName(SimdLevel level);
-// The level of that name; false when the name is unknown.
-bool SimdLevelNamed(const char* name, SimdLevel* level);
+// UseSimdLevel for the level of that name (false when the name is unknown); null makes the
+// best level active again.
+bool UseSimdLevel(const char* name);
 
 // The per-level entry points of one kernel.
 template <class Fn>

@@ -173,6 +173,14 @@ void ParallelFor(std::int64_t count, std::int64_t min_chunk,
     pool.Run(count, std::max(min_chunk, per_thread), body);
 }
 
+void ParallelForRows(std::int64_t height, std::int64_t min_pixels_per_task, std::int64_t width,
+                     const std::function<void(std::int64_t, std::int64_t)>& body) {
+    const std::int64_t row_pixels = std::max<std::int64_t>(1, width);
+    const std::int64_t min_rows = (std::max<std::int64_t>(1, min_pixels_per_task) + row_pixels - 1) /
+                                  row_pixels;
+    ParallelFor(height, min_rows, body);
+}
+
 int ParallelThreadCount() { return SharedPool().threads(); }
 
 void SetParallelThreadCount(int threads) { SharedPool().set_threads(threads); }

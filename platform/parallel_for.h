@@ -17,6 +17,14 @@ namespace corvex {
 void ParallelFor(std::int64_t count, std::int64_t min_chunk,
                  const std::function<void(std::int64_t begin, std::int64_t end)>& body);
 
+// Calls body(begin, end) for bands of consecutive rows covering [0, height) of a plane
+// `width` pixels wide, each band (except the last) holding at least `min_pixels_per_task`
+// pixels and at least one row: the one place where a row loop's grain is decided. Use
+// kRowTaskPixels unless a row costs far more or less than a few operations per pixel.
+inline constexpr std::int64_t kRowTaskPixels = 16384;
+void ParallelForRows(std::int64_t height, std::int64_t min_pixels_per_task, std::int64_t width,
+                     const std::function<void(std::int64_t begin, std::int64_t end)>& body);
+
 // Number of threads a loop may use, the caller included (at least 1). Defaults to the
 // number of hardware threads.
 int ParallelThreadCount();

@@ -20,6 +20,7 @@
 #include "host/host_image.h"
 #include "image/data_container_rgb.h"
 #include "image/job_sink.h"
+#include "platform/cpu_dispatch.h"
 #include "platform/parallel_for.h"
 #include "plugins/Denoise/denoise_engine.h"
 #include "plugins/Denoise/denoise_host.h"
@@ -84,17 +85,6 @@ double Psnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
     return 10.0 * std::log10(255.0 * 255.0 / (sum / n));
 }
 
-const char* IsaName(corvex::denoise::detail::KernelIsa isa) {
-    switch (isa) {
-        case corvex::denoise::detail::KernelIsa::kAvx512:
-            return "AVX-512";
-        case corvex::denoise::detail::KernelIsa::kAvx2:
-            return "AVX2";
-        default:
-            return "SSE2";
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +118,7 @@ int main(int argc, char** argv) {
     }
     std::printf("image %d x %d RGB 8-bit, noise sigma %.0f, thresholds %.0f, %d threads, %s\n", w,
                 h, kNoise, 3 * kNoise, kThreads,
-                IsaName(corvex::denoise::detail::ActiveKernelIsa()));
+                corvex::SimdLevelName(corvex::ActiveSimdLevel()));
     std::printf("noisy input PSNR %.2f dB\n\n", Psnr(noisy.data(), clean.data(), samples));
 
     const auto settings = corvex::denoise::SettingsFromEditValues(3 * kNoise, 3 * kNoise);

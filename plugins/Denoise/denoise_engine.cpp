@@ -130,7 +130,7 @@ bool DenoiseWholeImage(image::TDataContainerRGB& source, const DenoiseSettings& 
 
         const std::vector<std::int32_t> cover_x = CoverCounts(width);
         const std::vector<std::int32_t> cover_y = CoverCounts(height);
-        ParallelFor(height, 16, [&](std::int64_t begin, std::int64_t end) {
+        ParallelForRows(height, kRowTaskPixels, width, [&](std::int64_t begin, std::int64_t end) {
             for (auto row = static_cast<std::int32_t>(begin); row < end; ++row) {
                 const std::size_t at = static_cast<std::size_t>(row) * width;
                 float* red = source.RedScanLine(row);

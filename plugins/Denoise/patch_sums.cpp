@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/cpu_dispatch.h"
 #include "platform/parallel_for.h"
 #include "plugins/Denoise/dct.h"
 
@@ -81,34 +82,11 @@ constexpr int kLanes = 16;
 #pragma GCC pop_options
 
 namespace {
-std::atomic<KernelIsa> active_isa{BestKernelIsa()};
 
-void ProcessBandWith(KernelIsa isa, const BandJob& job) {
-    switch (isa) {
-        case KernelIsa::kAvx512:
-            avx512::ProcessBand(job);
-            break;
-        case KernelIsa::kAvx2:
-            avx2::ProcessBand(job);
-            break;
-        case KernelIsa::kBaseline:
-            baseline::ProcessBand(job);
-            break;
-    }
-}
+constexpr SimdKernel<void (*)(const BandJob&)> kProcessBand{
+    baseline::ProcessBand, avx2::ProcessBand, avx512::ProcessBand};
 
 }  // namespace
-
-KernelIsa BestKernelIsa() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return KernelIsa::kAvx512;
-    if (__builtin_cpu_supports("avx2")) return KernelIsa::kAvx2;
-    return KernelIsa::kBaseline;
-}
-
-KernelIsa ActiveKernelIsa() { return active_isa.load(); }
-
-void SetKernelIsa(KernelIsa isa) { active_isa.store(std::min(isa, BestKernelIsa())); }
 
 bool AccumulatePatches(const RegionView& region, const float thresholds[3], const ChannelSums& sums,
                        const RowsDone& rows_done) {
@@ -116,7 +94,7 @@ bool AccumulatePatches(const RegionView& region, const float thresholds[3], cons
     const int width = region.width;
     const int patch_rows = region.height - kOverlap;
     const int bands = (patch_rows + kBandRows - 1) / kBandRows;
-    const KernelIsa isa = ActiveKernelIsa();
+    const auto process_band = kProcessBand.Pick();
     const std::size_t tail_size = std::size_t{3} * kOverlap * static_cast<std::size_t>(width);
     std::vector<float> tails(tail_size * std::min(bands, kBandsPerBlock));
     std::vector<Scratch> scratch(std::min(bands, kBandsPerBlock));
@@ -137,7 +115,7 @@ bool AccumulatePatches(const RegionView& region, const float thresholds[3], cons
         };
         ParallelFor(band_count, 1, [&](std::int64_t begin, std::int64_t end) {
             for (std::int64_t i = begin; i < end; ++i) {
-                ProcessBandWith(isa, band_job(static_cast<int>(i)));
+                process_band(band_job(static_cast<int>(i)));
             }
         });
         // Where two bands meet, the earlier band's share is added after the later one's

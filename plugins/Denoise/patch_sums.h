@@ -55,11 +55,4 @@ using RowsDone = std::function<bool(std::int32_t begin, std::int32_t end)>;
 bool AccumulatePatches(const RegionView& region, const float thresholds[3], const ChannelSums& sums,
                        const RowsDone& rows_done);
 
-// The instruction set of the SIMD steps. The best one the processor has is used unless a
-// test or benchmark asks for another (one the processor lacks falls back to the best).
-enum class KernelIsa { kBaseline, kAvx2, kAvx512 };
-KernelIsa BestKernelIsa();
-KernelIsa ActiveKernelIsa();
-void SetKernelIsa(KernelIsa isa);
-
 }  // namespace corvex::denoise::detail

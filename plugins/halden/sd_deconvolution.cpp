@@ -38,7 +38,7 @@ float HoldInLuminanceRange(float value) { return std::min(std::max(value, 0.0f),
 template <class Body>
 void ForEachRow(std::int32_t width, std::int32_t height, Body& body) {
     Body* target = &body;
-    ParallelFor(height, std::max<std::int64_t>(1, 16384 / std::max(width, 1)),
+    ParallelForRows(height, kRowTaskPixels, width,
                 [target](std::int64_t begin, std::int64_t end) {
                     for (std::int64_t y = begin; y < end; ++y)
                         (*target)(static_cast<std::int32_t>(y));

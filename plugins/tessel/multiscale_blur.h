@@ -6,8 +6,8 @@
 //   s = 0.0f; for j = 0 .. n-1 (offset k = j - n div 2, ascending):
 //       s = s + in[clamp(i + k, 0, len - 1)] * taps[j]      (product and sum each in float)
 //   out = s * inv, with inv = 1.0f / kernel_sum computed once in float.
-// No fused multiply-add is ever used. The row pass reads `src` and writes `temp`; the
-// column pass reads `temp` and writes `dst`.
+// No fused multiply-add is ever used. This is the shared separable convolution
+// (math/blur_separable.h) with the engines' own inverse of the kernel sum.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,11 @@ namespace corvex::tessel {
 
 // Blurs the width x height plane `src` (rows without padding) into `dst` through the
 // caller's work plane `temp` of the same size. `dst` may be `src` (an in-place blur);
-// `temp` must differ from both. `taps` has an odd count.
+// `temp` must differ from both. `taps` has an odd count up to 31 (std::invalid_argument
+// otherwise).
 //
-// When `stop` is given, its Terminated() is checked after each row of the row pass and
-// after each output row of the column pass (from several threads at once); once it answers
+// When `stop` is given, its Terminated() is checked before each row is blurred
+// horizontally and before each output row (from several threads at once); once it answers
 // true the passes stop, `dst` is left partly written and the function returns false.
 // Returns true when the whole plane was blurred. Rows and columns run on the shared pool.
 bool BlurPlane(const float* src, float* dst, float* temp, std::int32_t width, std::int32_t height,

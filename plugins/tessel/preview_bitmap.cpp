@@ -20,7 +20,7 @@ void MakePreviewBitmap(const image::TDataContainerRGB& container, image::Bitmap2
         bitmap = image::Bitmap24(width, height);
     }
     if (!container.IsValid()) return;
-    ParallelFor(height, 32, [&](std::int64_t begin, std::int64_t end) {
+    ParallelForRows(height, kRowTaskPixels, width, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t y = begin; y < end; ++y) {
             const auto row = static_cast<std::int32_t>(y);
             PreviewBitmapRow(container.RedScanLine(row), container.GreenScanLine(row),

@@ -110,7 +110,7 @@ bool TesselEngine::CalculateWavelets(const image::TDataContainerRGB& source, TTS
             Release();
             throw;
         }
-        ParallelFor(height, 32, [&](std::int64_t begin, std::int64_t end) {
+        ParallelForRows(height, kRowTaskPixels, width, [&](std::int64_t begin, std::int64_t end) {
             for (std::int64_t y = begin; y < end; ++y) {
                 const auto row = static_cast<std::int32_t>(y);
                 const float* red = source.RedScanLine(row);
@@ -173,22 +173,22 @@ bool TesselEngine::DoProcessing(image::TDataContainerRGB& source, const TTSLSett
     if (preview) {
         // Capturing one reference keeps the loop body inside std::function's own buffer: a
         // slider change allocates nothing.
-        ParallelFor(height, 16,
-                    [&rows](std::int64_t begin, std::int64_t end) { rows(begin, end); });
+        ParallelForRows(height, kRowTaskPixels, width,
+                        [&rows](std::int64_t begin, std::int64_t end) { rows(begin, end); });
     } else {
         // Rows up to each reporting row run on the pool, then that row's progress is posted,
         // so the reports come in order.
         std::int32_t next = 0;
         for (std::int32_t y = 0; y < height; ++y) {
             if (!IsProgressRow(y, height)) continue;
-            ParallelFor(y + 1 - next, 16, [&](std::int64_t begin, std::int64_t end) {
+            ParallelForRows(y + 1 - next, kRowTaskPixels, width, [&](std::int64_t begin, std::int64_t end) {
                 rows(next + begin, next + end);
             });
             next = y + 1;
             sink.Post(kMsgProgress, RecombinationProgress(y, height), 0);
         }
-        ParallelFor(height - next, 16,
-                    [&](std::int64_t begin, std::int64_t end) { rows(next + begin, next + end); });
+        ParallelForRows(height - next, kRowTaskPixels, width,
+                        [&](std::int64_t begin, std::int64_t end) { rows(next + begin, next + end); });
     }
     sink.Post(kMsgProcessingDone, 0, 0);
     sink.Post(kMsgProgress, 0, 0);

@@ -10,11 +10,6 @@
 
 namespace corvex::tessel::detail {
 
-// out[i] = (sum over j of rows[j][i] * taps[j]) * inv for i < count: a float sum that starts
-// at 0 and adds the products in tap order, each product and each sum rounded to float.
-void SumTaps(const float* const* rows, std::int32_t taps_count, const float* taps, float inv,
-             float* out, std::int32_t count);
-
 // One span of the Multiscale Sharpen recombination; see RecombineSpan in the body.
 struct RecombineInput {
     const float* luminance;

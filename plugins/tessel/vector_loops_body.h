@@ -11,50 +11,6 @@
 
 namespace corvex::tessel::detail {
 
-void VECTOR_LOOPS_NAME(SumTaps)(const float* const* rows, std::int32_t taps_count,
-                                const float* taps, float inv, float* out, std::int32_t count) {
-    // Outputs summed together, 64 at a time: their running sums stay in registers while the
-    // taps are added one after the other. The last tile ends at `count` and overlaps the one before
-    // it; the outputs both compute are the same, so only rows shorter than a tile take the
-    // slow path.
-    // The running sums live in four 16-lane vectors, which the compiler splits into
-    // whatever registers the instruction set has; lane arithmetic is plain float arithmetic.
-    typedef float Lanes __attribute__((vector_size(64)));
-    constexpr std::int32_t kLanes = 16;
-    constexpr std::int32_t kTile = 4 * kLanes;
-    auto tile = [&](std::int32_t start) {
-        Lanes acc[4] = {};
-        for (std::int32_t j = 0; j < taps_count; ++j) {
-            const float* in = rows[j] + start;
-            Lanes t;
-            for (std::int32_t l = 0; l < kLanes; ++l) t[l] = taps[j];
-            for (std::int32_t v = 0; v < 4; ++v) {
-                Lanes x;
-                std::memcpy(&x, in + v * kLanes, sizeof(x));
-                acc[v] = acc[v] + x * t;
-            }
-        }
-        for (std::int32_t v = 0; v < 4; ++v) {
-            const Lanes result = acc[v] * inv;
-            std::memcpy(out + start + v * kLanes, &result, sizeof(result));
-        }
-    };
-    if (count >= kTile) {
-        for (std::int32_t start = 0; start < count; start += kTile) {
-            tile(start + kTile <= count ? start : count - kTile);
-        }
-        return;
-    }
-    float acc[kTile];
-    for (std::int32_t i = 0; i < count; ++i) acc[i] = 0.0f;
-    for (std::int32_t j = 0; j < taps_count; ++j) {
-        const float* in = rows[j];
-        const float t = taps[j];
-        for (std::int32_t i = 0; i < count; ++i) acc[i] = acc[i] + in[i] * t;
-    }
-    for (std::int32_t i = 0; i < count; ++i) out[i] = acc[i] * inv;
-}
-
 // Per pixel: the five detail values (luminance minus layer) weighted and added in float,
 // left to right, to the luminance; brightening beyond the limit float(Y + Y * 0.15) (double)
 // keeps only the halo share of its excess, in float; the chrominance of the input pixel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "literal_denoise.h"
+#include "platform/cpu_dispatch.h"
 #include "platform/parallel_for.h"
 #include "plugins/Denoise/dct.h"
 #include "plugins/Denoise/patch_sums.h"
@@ -323,13 +324,10 @@ TEST(DenoiseEngine, MatchesTheLiteralEngine) {
         {300, 41, 0.12f, 0.2f}, {23, 300, 0.08f, 0.08f}, {280, 270, 0.156863f, 0.1f},
         {64, 64, 0.0f, 0.0f},   {2100, 9, 0.1f, 0.1f},   {50, 50, 1.0f, 0.5f},
     };
-    const detail::KernelIsa saved = detail::ActiveKernelIsa();
     double worst_diff = 0.0;
     std::size_t flips = 0, samples = 0;
-    for (detail::KernelIsa isa :
-         {detail::KernelIsa::kBaseline, detail::KernelIsa::kAvx2, detail::KernelIsa::kAvx512}) {
-        if (isa > detail::BestKernelIsa()) continue;
-        detail::SetKernelIsa(isa);
+    for (SimdLevel isa : kSimdLevels) {
+        if (!UseSimdLevel(isa)) continue;
         for (const Case& c : cases) {
             const auto original = MakeImage(c.w, c.h, c.w * 131 + c.h);
             const testing::LiteralResult literal =
@@ -349,7 +347,7 @@ TEST(DenoiseEngine, MatchesTheLiteralEngine) {
             samples += cmp.samples;
         }
     }
-    detail::SetKernelIsa(saved);
+    UseBestSimdLevel();
     RecordProperty("max_diff", std::to_string(worst_diff));
     RecordProperty("samples_beyond_1e-5", std::to_string(flips) + " of " + std::to_string(samples));
 }
@@ -383,19 +381,17 @@ TEST(DenoiseEngine, PreviewMatchesTheLiteralEngineOnItsSection) {
 // gives the same bits.
 TEST(DenoiseEngine, ResultDoesNotDependOnTheInstructionSet) {
     const auto original = MakeImage(300, 90, 13);
-    const detail::KernelIsa saved = detail::ActiveKernelIsa();
-    detail::SetKernelIsa(detail::KernelIsa::kBaseline);
+    UseSimdLevel(SimdLevel::kBaseline);
     auto baseline = Copy(*original);
     NullJobSink sink;
     ASSERT_TRUE(DenoiseWholeImage(*baseline, SettingsFromEditValues(40, 30), sink));
-    for (detail::KernelIsa isa : {detail::KernelIsa::kAvx2, detail::KernelIsa::kAvx512}) {
-        if (isa > detail::BestKernelIsa()) continue;
-        detail::SetKernelIsa(isa);
+    for (SimdLevel isa : {SimdLevel::kAvx2, SimdLevel::kAvx512}) {
+        if (!UseSimdLevel(isa)) continue;
         auto other = Copy(*original);
         ASSERT_TRUE(DenoiseWholeImage(*other, SettingsFromEditValues(40, 30), sink));
         EXPECT_TRUE(SamePlanes(*other, *baseline)) << "isa " << int(isa);
     }
-    detail::SetKernelIsa(saved);
+    UseBestSimdLevel();
 }
 
 TEST(DenoiseEngine, ResultDoesNotDependOnTheThreadCount) {

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/cpu_dispatch.h"
 #include "platform/parallel_for.h"
-#include "plugins/tessel/instruction_set.h"
 #include "plugins/tessel/separation_kernel.h"
 #include "tests/tessel/literal_multiscale.h"
 #include "tests/tessel/tessel_test_support.h"
@@ -30,7 +31,7 @@ TEST(BlurPlane, EqualsLiteralConvolution) {
     const std::int32_t threads = ParallelThreadCount();
     for (auto [pool, set] : {std::pair{1, "sse2"}, std::pair{4, "sse2"}, std::pair{2, "avx2"},
                              std::pair{2, "avx512f"}}) {
-        if (!detail::UseInstructionSet(set)) continue;
+        if (!UseSimdLevel(set)) continue;
         SetParallelThreadCount(pool);
         for (auto [width, height] : sizes) {
             for (TTSLFilter filter : {TTSLFilter::TSL_GAUSSIAN, TTSLFilter::TSL_LORENTZIAN}) {
@@ -51,7 +52,7 @@ TEST(BlurPlane, EqualsLiteralConvolution) {
         }
     }
     SetParallelThreadCount(threads);
-    detail::UseInstructionSet(nullptr);
+    UseSimdLevel(nullptr);
 }
 
 TEST(BlurPlane, InPlaceGivesTheSameResult) {
@@ -64,21 +65,38 @@ TEST(BlurPlane, InPlaceGivesTheSameResult) {
     EXPECT_EQ(plane.v, expected.v);
 }
 
+// One line blurred alone, edges repeated, in double.
+std::vector<float> BlurLine(const std::vector<float>& line, const std::vector<float>& k, float sum) {
+    const auto n = static_cast<std::int32_t>(line.size());
+    const auto c = static_cast<std::int32_t>(k.size()) / 2;
+    std::vector<float> out(line.size());
+    for (std::int32_t i = 0; i < n; ++i) {
+        double s = 0.0;
+        for (std::int32_t j = 0; j < static_cast<std::int32_t>(k.size()); ++j) {
+            s += double{k[j]} * line[std::clamp(i + j - c, 0, n - 1)];
+        }
+        out[i] = static_cast<float>(s / sum);
+    }
+    return out;
+}
+
 // In a plane one pixel wide every tap of the row pass reads the same sample, so the pass
-// gives it back up to float rounding; likewise the column pass of a plane one pixel high.
-TEST(BlurPlane, SinglePixelLinesKeepTheirValues) {
+// gives it back up to float rounding and the result is the column blurred alone; likewise
+// a plane one pixel high is its row blurred alone.
+TEST(BlurPlane, SinglePixelLinesAreBlurredAsLines) {
     float sum = 0.0f;
     const std::vector<float> k = Kernel(19, 5.0f, TTSLFilter::TSL_EXPONENTIAL, &sum);
-    // One pixel wide: the row pass (into `temp`) gives the column back.
-    const literal::Plane column = RandomPlane(1, 40, 9);
     std::vector<float> out(40), temp(40);
-    ASSERT_TRUE(BlurPlane(column.v.data(), out.data(), temp.data(), 1, 40, k, sum, nullptr));
-    for (std::size_t i = 0; i < temp.size(); ++i) EXPECT_NEAR(temp[i], column.v[i], 1e-6f);
-    // One pixel high: the column pass gives the row pass's result back.
-    const literal::Plane row = RandomPlane(40, 1, 10);
-    ASSERT_TRUE(BlurPlane(row.v.data(), out.data(), temp.data(), 40, 1, k, sum, nullptr));
-    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], temp[i], 1e-6f);
-    // One pixel: both.
+    for (auto [width, height] : {std::pair{1, 40}, std::pair{40, 1}}) {
+        const literal::Plane line = RandomPlane(width, height, 9 + width);
+        ASSERT_TRUE(
+            BlurPlane(line.v.data(), out.data(), temp.data(), width, height, k, sum, nullptr));
+        const std::vector<float> expected = BlurLine(line.v, k, sum);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            EXPECT_NEAR(out[i], expected[i], 1e-6f) << width << "x" << height << " at " << i;
+        }
+    }
+    // One pixel: both passes give it back.
     const float pixel = 0.625f;
     ASSERT_TRUE(BlurPlane(&pixel, out.data(), temp.data(), 1, 1, k, sum, nullptr));
     EXPECT_NEAR(out[0], pixel, 1e-6f);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugins/tessel/instruction_set.h"
+#include "platform/cpu_dispatch.h"
 #include "tests/tessel/literal_tessel.h"
 #include "tests/tessel/tessel_test_support.h"
 
@@ -55,7 +55,7 @@ TEST(TesselEngine, EqualsLiteralEngine) {
                                      Gains(2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 100.0f),
                                      Gains(0.666f, 0.0f, 1.0f, 0.0f, 0.02f, 37.0f)};
     for (const char* set : {"sse2", "avx2", "avx512f"}) {
-        if (!detail::UseInstructionSet(set)) continue;
+        if (!UseSimdLevel(set)) continue;
         for (auto [width, height] : sizes) {
             TDataContainerRGB source(width, height);
             testing::Randomize(source, width * 7 + height);
@@ -90,7 +90,7 @@ TEST(TesselEngine, EqualsLiteralEngine) {
             }
         }
     }
-    detail::UseInstructionSet(nullptr);
+    UseSimdLevel(nullptr);
 }
 
 // With all gains 0 the output is the input up to the conversion coefficients.
