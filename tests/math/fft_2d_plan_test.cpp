@@ -9,6 +9,7 @@
 
 #include "math/fft_2d.h"
 #include "math/fft_data_container.h"
+#include "math/fft_kernels.h"
 #include "platform/parallel_for.h"
 #include "tests/math/direct_dft.h"
 
@@ -181,16 +182,23 @@ TEST(Fft2DPlan, EmptySizesDoNothing) {
 }
 
 // Planes of few rows go in narrow batches when more threads share them, in wide ones on
-// one thread: both give the same numbers.
+// one thread: both give the same numbers, with every instruction set this processor runs.
 TEST(Fft2DRows, NarrowAndWideBatchesAgree) {
     const int saved = ParallelThreadCount();
-    for (const Size s : {Size{101, 16}, Size{48, 11}, Size{20173, 12}}) {
-        const Plane plane = testing::RandomPlane(std::size_t(s.w) * s.h, 91);
-        SetParallelThreadCount(1);
-        const Results wide = ThroughFreeFunctions(plane, s.w, s.h);
-        SetParallelThreadCount(2);
-        const Results narrow = ThroughFreeFunctions(plane, s.w, s.h);
-        ExpectSame(wide, narrow, s.w, s.h);
+    for (const char* isa : {"baseline", "avx2", "avx512"}) {
+        const detail::FftKernelTable* table = detail::FftKernelsFor(isa);
+        if (table == nullptr) continue;
+        detail::OverrideFftKernels(table);
+        for (const Size s : {Size{101, 16}, Size{48, 11}, Size{20173, 12}}) {
+            const Plane plane = testing::RandomPlane(std::size_t(s.w) * s.h, 91);
+            SetParallelThreadCount(1);
+            const Results wide = ThroughFreeFunctions(plane, s.w, s.h);
+            SetParallelThreadCount(2);
+            const Results narrow = ThroughFreeFunctions(plane, s.w, s.h);
+            SCOPED_TRACE(isa);
+            ExpectSame(wide, narrow, s.w, s.h);
+        }
+        detail::OverrideFftKernels(nullptr);
     }
     SetParallelThreadCount(saved);
 }
