@@ -8,8 +8,8 @@ void RecombineLanesSse2(const RecombineConstants&, const RecombineRowInput&, std
                         float*, float*);
 void RecombineLanesAvx2(const RecombineConstants&, const RecombineRowInput&, std::int32_t, float*,
                         float*, float*);
-void RecombineLanesAvx512(const RecombineConstants&, const RecombineRowInput&, std::int32_t,
-                          float*, float*, float*);
+void RecombineLanesAvx512(const RecombineConstants&, const RecombineRowInput&, std::int32_t, float*,
+                          float*, float*);
 
 void RecombineLanes(const RecombineConstants& k, const RecombineRowInput& in, std::int32_t count,
                     float* red, float* green, float* blue) {
