@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/yuv_matrix.h"
+#include "platform/parallel_for.h"
 #include "plugins/Multiscale/contrast_recombination.h"
 #include "plugins/tessel/instruction_set.h"
 #include "plugins/tessel/preview_bitmap.h"
@@ -306,6 +307,32 @@ TEST(MultiscaleContrastEngine, ExtremeSettingsGiveNoNaN) {
             }
         }
     }
+}
+
+// The planes and the result do not depend on how many threads share the work (bands are
+// solved independently, each with its own scratch).
+TEST(MultiscaleContrastEngine, SameResultWithAnyThreadCount) {
+    TDataContainerRGB source(203, 77);
+    tessel::testing::Randomize(source, 12);
+    std::vector<std::vector<float>> results;
+    const int threads_before = ParallelThreadCount();
+    for (int threads : {1, 2, 3}) {
+        SetParallelThreadCount(threads);
+        MultiscaleContrastEngine engine;
+        Sink sink;
+        ASSERT_TRUE(engine.CalculateWavelets(source, sink));
+        TDataContainerRGB result(203, 77);
+        ASSERT_TRUE(engine.DoProcessing(result, Ranges(), false, sink, nullptr));
+        std::vector<float> all(result.RedPlane(), result.RedPlane() + result.SampleCount());
+        for (std::int32_t k = 0; k < 3; ++k) {
+            const float* layer = engine.Layer(k)->ImageDataPtr();
+            all.insert(all.end(), layer, layer + result.SampleCount());
+        }
+        results.push_back(std::move(all));
+    }
+    SetParallelThreadCount(threads_before);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
 }
 
 TEST(StoreBandValues, GlobalSetsEveryRangeOthersOnlyTheirOwn) {
