@@ -64,8 +64,8 @@ TEST_F(KavelThreadTest, PreCalculatesThenPreviewsOnTheSameLevels) {
         ASSERT_TRUE(engine.DoProcessing(expected_data, settings, true, quiet, &expected));
         ASSERT_EQ(picture.Width(), 40);
         ASSERT_EQ(picture.Height(), 30);
-        EXPECT_TRUE(std::equal(picture.Data(), picture.Data() + picture.Stride() * 30,
-                               expected.Data()));
+        EXPECT_TRUE(
+            std::equal(picture.Data(), picture.Data() + picture.Stride() * 30, expected.Data()));
         EXPECT_TRUE(worker.TakePreviewBitmap().Empty());
     }
 }
