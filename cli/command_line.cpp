@@ -463,6 +463,8 @@ int Run(const Invocation& call, std::ostream& err) {
                            call.preview_at.has_value());
         metadata = std::move(input.metadata);
         buffers.emplace(input);
+    } catch (const InterruptedError&) {
+        throw InterruptedError(output_path);
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(input_path + ": not enough memory to read the image");
     }

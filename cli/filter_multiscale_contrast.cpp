@@ -41,10 +41,9 @@ class MultiscaleContrastSink final : public JobSink {
 // global mode; a range given on its own replaces that range's three values.
 mc::TMultiscaleContrastSettings Settings(const OptionValues& options) {
     mc::TMultiscaleContrastSettings settings;
-    mc::StoreBandValues(settings.Type, mc::TProcessingRange::PR_GLOBAL,
-                        static_cast<float>(options.Number("small")),
-                        static_cast<float>(options.Number("medium")),
-                        static_cast<float>(options.Number("large")));
+    mc::StoreBandValues(
+        settings.Type, mc::TProcessingRange::PR_GLOBAL, static_cast<float>(options.Number("small")),
+        static_cast<float>(options.Number("medium")), static_cast<float>(options.Number("large")));
     const std::pair<const char*, mc::TProcessingRange> ranges[] = {
         {"shadows", mc::TProcessingRange::PR_SHADOWS},
         {"midtones", mc::TProcessingRange::PR_MIDTONES},
@@ -70,8 +69,7 @@ bool Run(const host::HostImage& image, const OptionValues& options, Progress& pr
 image::Bitmap24 Preview(const host::HostImage& image, const OptionValues& options,
                         PreviewSection section, Progress& progress) {
     MultiscaleContrastSink sink(progress);
-    return mc::MultiscaleContrastPreview(image, section.Left, section.Top, Settings(options),
-                                         sink);
+    return mc::MultiscaleContrastPreview(image, section.Left, section.Top, Settings(options), sink);
 }
 
 [[maybe_unused]] const bool registered = RegisterFilter({

@@ -3,9 +3,10 @@
 //
 //   corvex_plugin_rc --target NAME [--version 5.5.0.0] --out FILE
 //
-// The menu name and mode flags come from the plug-in's entry in host/deliverables.cpp; a
-// target with no entry fails the build. Given --menu-name or --mode-byte must agree with
-// that entry (a check for scripts that still pass them).
+// The menu name and mode flags come from the plug-in's entry in host/deliverables.cpp.
+// Only a target with no entry (a test plug-in) gives them as --menu-name and --mode-byte;
+// for one of the plug-ins they must agree with its entry, and a target with neither an
+// entry nor both of them fails the build.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -44,14 +45,22 @@ int main(int argc, char** argv) {
     }
     const std::string target = args["--target"];
     const corvex::host::Deliverable* known = corvex::host::FindDeliverable(target);
-    if (known == nullptr) return Fail(target + " is not a plug-in of host/deliverables.cpp");
-    const corvex::host::PiplDescriptor descriptor = corvex::host::DescriptorOf(*known);
-    const bool menu_differs = args.count("--menu-name") && args["--menu-name"] != known->menu_name;
-    const bool mode_differs =
-        args.count("--mode-byte") &&
-        std::strtoul(args["--mode-byte"].c_str(), nullptr, 0) != known->mode_byte;
-    if (menu_differs || mode_differs) {
-        return Fail("menu name or mode flags of " + target + " differ from its descriptor");
+    const bool given = args.count("--menu-name") && args.count("--mode-byte");
+    if (known == nullptr && !given) {
+        return Fail(target + " is not a plug-in of host/deliverables.cpp");
+    }
+    corvex::host::PiplDescriptor descriptor;
+    if (given) {
+        descriptor.menu_name = args["--menu-name"];
+        descriptor.mode_byte =
+            static_cast<std::uint8_t>(std::strtoul(args["--mode-byte"].c_str(), nullptr, 0));
+    }
+    if (known != nullptr) {
+        if (given && (known->menu_name != descriptor.menu_name ||
+                      known->mode_byte != descriptor.mode_byte)) {
+            return Fail("menu name or mode flags of " + target + " differ from its descriptor");
+        }
+        descriptor = corvex::host::DescriptorOf(*known);
     }
 
     std::string version = args["--version"];

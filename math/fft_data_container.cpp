@@ -35,11 +35,14 @@ TFFTDataContainer::TFFTDataContainer(std::int32_t width, std::int32_t height, bo
 
 TFFTDataContainer::~TFFTDataContainer() = default;
 
-template <typename Transform>
-std::int32_t TFFTDataContainer::RunBuiltIn(Transform transform, const char* failure_message) {
+std::int32_t TFFTDataContainer::RunBuiltIn(void (Fft2DPlan::*transform)(float*, float*),
+                                          const char* failure_message) {
     try {
         if (!IsValid() || !FComplexData) throw std::bad_alloc();
-        transform(FIntensityPtr, FComplexPtr, FWidth, FHeight);
+        if (!Plan || Plan->Width() != FWidth || Plan->Height() != FHeight) {
+            Plan = std::make_unique<Fft2DPlan>(FWidth, FHeight);
+        }
+        ((*Plan).*transform)(FIntensityPtr, FComplexPtr);
         return 0;
     } catch (...) {
         platform::ShowErrorMessage(failure_message);
@@ -66,11 +69,11 @@ std::int32_t TFFTDataContainer::InverseFFT() {
 }
 
 std::int32_t TFFTDataContainer::ForwardFFTRadix() {
-    return RunBuiltIn(ForwardFFT2D, kForwardFailed);
+    return RunBuiltIn(&Fft2DPlan::Forward, kForwardFailed);
 }
 
 std::int32_t TFFTDataContainer::InverseFFTRadix() {
-    return RunBuiltIn(InverseFFT2D, kInverseFailed);
+    return RunBuiltIn(&Fft2DPlan::Inverse, kInverseFailed);
 }
 
 std::int32_t TFFTDataContainer::ForwardFFTRadixSingleThread() {
@@ -103,7 +106,7 @@ std::int32_t TFFTDataContainer::InverseFFT_MKL() {
 
 std::int32_t TFFTDataContainer::ForwardRealFFT() {
     if (FUseMKL) return ForwardFFT_MKL();
-    return RunBuiltIn(ForwardRealFFT2D, kForwardFailed);
+    return RunBuiltIn(&Fft2DPlan::ForwardReal, kForwardFailed);
 }
 
 std::int32_t TFFTDataContainer::InverseRealFFT() {
@@ -113,7 +116,7 @@ std::int32_t TFFTDataContainer::InverseRealFFT() {
         }
         return InverseFFT_MKL();
     }
-    return RunBuiltIn(InverseRealFFT2D, kInverseFailed);
+    return RunBuiltIn(&Fft2DPlan::InverseReal, kInverseFailed);
 }
 
 }  // namespace corvex::math

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "image/data_container.h"
+#include "math/fft_2d.h"
 #include "math/fft_library.h"
 
 namespace corvex::math {
@@ -53,11 +54,14 @@ class TFFTDataContainer : public image::TDataContainer {
     bool UsesFastLibrary() const { return FUseMKL; }
 
   private:
-    template <typename Transform>
-    std::int32_t RunBuiltIn(Transform transform, const char* failure_message);
+    // Runs one transform of the built-in plan, made at the first built-in transform and
+    // kept with the container, so that repeated transforms allocate nothing.
+    std::int32_t RunBuiltIn(void (Fft2DPlan::*transform)(float*, float*),
+                            const char* failure_message);
 
     std::unique_ptr<FastFftLibrary> Handle;
     bool FUseMKL = false;
+    std::unique_ptr<Fft2DPlan> Plan;
 };
 
 }  // namespace corvex::math

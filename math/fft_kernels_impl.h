@@ -9,7 +9,8 @@
 // interleaved by lane: element k of lane l is re[k * kLanes + l] and im[k * kLanes + l].
 // Every butterfly works on whole lane vectors, so the arithmetic is vectorised across
 // transforms (rows or columns of a plane), never across the elements of one transform.
-// The single-transform path of the one-dimensional interface uses one lane.
+// The single-transform path of the one-dimensional interface uses one lane; the rows of
+// planes with few rows go in narrow batches of kNarrowLanes.
 //
 // Transforms are unnormalised forward DFTs, sign minus. The unnormalised inverse is the
 // forward transform with the real and imaginary parts exchanged on input and output.

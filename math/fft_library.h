@@ -5,14 +5,15 @@
 // and at /usr/local/lib/Corvex PS/libCXMath64.so elsewhere. It exports four functions by
 // these exact names; only the pair working on separate real and imaginary planes is ever
 // called. (ELF tools read "@@" in a name as a symbol version, so a library for POSIX has
-// to be made with care to carry these names; without it the built-in path runs.) The switch is key "UseFastFFTLibrary" of section "Advanced" in
-// <roaming application data>/Corvex PS/CorvexWindows.ini, default on.
+// to be made with care to carry these names; without it the built-in path runs.) The switch
+// that enables it is read by platform/fast_fft_switch.h.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "platform/fast_fft_switch.h"
 #include "platform/shared_library.h"
 
 namespace corvex::math {
@@ -23,17 +24,12 @@ inline constexpr char kFastForwardNIName[] =
     "?mathForwardFFT2D_ComplextoComplex_NI@@YAHPEAM0HH@Z";
 inline constexpr char kFastInverseNIName[] = "?mathInverseFFT2D_NI@@YAHPEAM0HH@Z";
 
-// The full path of the switch file and of the library on this system.
-std::string FftSwitchFilePath();
+using platform::FftSwitchFilePath;
+using platform::ParseProfileInteger;
+using platform::ReadFastFftSwitch;
+
+// The full path of the library on this system.
 std::string FastFftLibraryPath();
-
-// An integer as stored in profile files: decimal with an optional sign, or hexadecimal
-// after "0x" or "$"; nullopt when the text is not such a number or does not fit 32 bits.
-std::optional<std::int32_t> ParseProfileInteger(const std::string& text);
-
-// The switch as stored in `switch_file`: any non-zero integer is on; a missing file, key
-// or unreadable value gives on.
-bool ReadFastFftSwitch(const std::string& switch_file);
 
 // One reference to the library and its four entry points (absent ones are null).
 class FastFftLibrary {

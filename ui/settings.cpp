@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "platform/fast_fft_switch.h"
 #include "platform/profile.h"
 
 namespace corvex::ui {
@@ -13,39 +13,6 @@ namespace {
 
 constexpr const char* kSettingsFolderName = "Corvex";
 constexpr const char* kSettingsFileName = "CorvexPlugins.ini";
-constexpr const char* kSwitchFolderName = "Corvex PS";
-constexpr const char* kSwitchFileName = "CorvexWindows.ini";
-
-// A decimal integer with an optional sign, or hexadecimal after "0x", "0X" or "$" (up to
-// 32 bits, taken as two's complement so "$FFFFFFFF" is -1); anything else is unreadable.
-std::optional<int> ParseInteger(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        base = 16;
-        text.remove_prefix(2);
-    } else if (text.starts_with("$")) {
-        base = 16;
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    if (base == 16) {
-        if (magnitude > 0xFFFFFFFFu) return std::nullopt;
-        const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
-        return negative ? static_cast<int>(0u - static_cast<std::uint32_t>(value)) : value;
-    }
-    if (magnitude > (negative ? 2147483648u : 2147483647u)) return std::nullopt;
-    return negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude))
-                    : static_cast<int>(magnitude);
-}
 
 // Floating point written with a point; a comma (the separator of many locales) reads as
 // one too, so files written under either convention round-trip.
@@ -59,12 +26,6 @@ std::optional<double> ParseFloat(std::string text) {
         return std::nullopt;
     }
     return value;
-}
-
-std::string SwitchFilePath() {
-    const std::string appdata = platform::RoamingAppDataFolder();
-    if (appdata.empty()) return {};
-    return platform::JoinPath(platform::JoinPath(appdata, kSwitchFolderName), kSwitchFileName);
 }
 
 std::optional<std::string> ReadValue(const std::string& file, const std::string& section,
@@ -90,7 +51,7 @@ SettingsSection::SettingsSection(std::string section) : section_(std::move(secti
 int SettingsSection::ReadInteger(const std::string& key, int default_value) const {
     const auto text = ReadValue(SettingsFilePath(), section_, key);
     if (!text) return default_value;
-    return ParseInteger(*text).value_or(default_value);
+    return platform::ParseProfileInteger(*text).value_or(default_value);
 }
 
 bool SettingsSection::ReadBool(const std::string& key, bool default_value) const {
@@ -132,10 +93,6 @@ void SettingsSection::WriteFloat(const std::string& key, double value) {
     WriteValue(section_, key, std::string(text, result.ptr));
 }
 
-bool ReadUseFastFftLibrary() {
-    const auto text = ReadValue(SwitchFilePath(), "Advanced", "UseFastFFTLibrary");
-    if (!text) return true;
-    return ParseInteger(*text).value_or(1) != 0;
-}
+bool ReadUseFastFftLibrary() { return platform::ReadFastFftSwitch(platform::FftSwitchFilePath()); }
 
 }  // namespace corvex::ui

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ using corvex::morrow::TGDDeconvolutionType;
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
+
+// Processor seconds of the whole process (all threads) since `since`.
+double CpuSeconds(std::clock_t since) { return double(std::clock() - since) / CLOCKS_PER_SEC; }
 
 // A photograph-like test card: smooth gradients, edges and fine texture, 0..1.
 std::vector<float> TestCard(int w, int h) {
@@ -86,8 +90,8 @@ int main(int argc, char** argv) {
     std::printf("image %dx%d grey (extended %dx%d), parametric kernel size 2, %d iterations, "
                 "%d threads\n",
                 width, height, ew, eh, iterations, threads);
-    std::printf("%-7s %10s %12s %8s %12s\n", "solver", "ours [s]", "literal [s]", "ratio",
-                "max |diff|");
+    std::printf("%-7s %10s %12s %8s %10s %12s %8s %12s\n", "solver", "ours [s]", "literal [s]",
+                "ratio", "ours cpu", "literal cpu", "ratio", "max |diff|");
     std::stringstream list(methods);
     std::string word;
     while (std::getline(list, word, ',')) {
@@ -100,24 +104,29 @@ int main(int argc, char** argv) {
         corvex::NullJobSink sink;
 
         auto start = std::chrono::steady_clock::now();
+        std::clock_t cpu_start = std::clock();
         corvex::morrow::DeconvolutionSolvers solvers(ew, eh);
         std::memcpy(solvers.KernelPlane(), kernel.data(), kernel.size() * sizeof(float));
         corvex::morrow::WorkPlane ours(ew, eh, false);
         std::memcpy(ours.Re(), observed.data(), observed.size() * sizeof(float));
         solvers.Solve(ours, s, sink);
         const double ours_s = Seconds(start);
+        const double ours_cpu = CpuSeconds(cpu_start);
 
         start = std::chrono::steady_clock::now();
+        cpu_start = std::clock();
         std::vector<float> literal = observed;
         corvex::morrow::literal::Solve(literal, ew, eh, kernel, s, sink);
         const double literal_s = Seconds(start);
+        const double literal_cpu = CpuSeconds(cpu_start);
 
         double diff = 0.0;
         for (std::size_t i = 0; i < literal.size(); ++i) {
             diff = std::max(diff, std::fabs(double{literal[i]} - ours.Re()[i]));
         }
-        std::printf("%-7s %10.2f %12.2f %8.1f %12.2e\n", m->word, ours_s, literal_s,
-                    literal_s / ours_s, diff);
+        std::printf("%-7s %10.2f %12.2f %8.1f %10.2f %12.2f %8.1f %12.2e\n", m->word, ours_s,
+                    literal_s, literal_s / ours_s, ours_cpu, literal_cpu, literal_cpu / ours_cpu,
+                    diff);
     }
 
     // The dialog's preview: a 500 x 500 section, 10 Lucy-Richardson iterations, luminance.

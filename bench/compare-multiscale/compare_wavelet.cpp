@@ -1,7 +1,7 @@
 // Wavelet Sharpen speed, ratios from one run: the engine (pre-calculation and a final
 // recombination) and the banded whole-image job against the plain single-threaded rendering
-// kept with the tests on a large RGB image, then, on the 500 by 500 preview section, one slider change (recombination plus
-// bitmap) and one section's pre-calculation, in milliseconds.
+// kept with the tests on a large RGB image, then, on the 500 by 500 preview section, one slider
+// change (recombination plus bitmap) and one section's pre-calculation, in milliseconds.
 //
 //   compare_wavelet [--width W] [--height H] [--threads N] [--no-literal]
 #include <chrono>
@@ -134,7 +134,6 @@ int main(int argc, char** argv) {
     moved.SetPixel(0, 0, {0.1f, 0.2f, 0.3f});
     start = Clock::now();
     for (int i = 0; i < kRuns; ++i) preview.CalculateWavelets(i % 2 ? section : moved, sink);
-    std::printf("section pre-calculation on 500x500: %.2f ms\n",
-                Seconds(start) / kRuns * 1000.0);
+    std::printf("section pre-calculation on 500x500: %.2f ms\n", Seconds(start) / kRuns * 1000.0);
     return 0;
 }

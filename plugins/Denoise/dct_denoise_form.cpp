@@ -67,7 +67,8 @@ void TfrmDCTDenoise::FormShow() {
 }
 
 std::array<ui::SettingControl, 2> TfrmDCTDenoise::SettingControls() {
-    return {{{.key = kLumSigmaKey, .pair = &FLumaPair}, {.key = kChrSigmaKey, .pair = &FChromaPair}}};
+    return {{{.key = kLumSigmaKey, .pair = &FLumaPair},
+             {.key = kChrSigmaKey, .pair = &FChromaPair}}};
 }
 
 void TfrmDCTDenoise::LoadSettings() {

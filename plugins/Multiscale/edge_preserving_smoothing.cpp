@@ -87,8 +87,7 @@ void EdgePreservingSmoother::Release() {
     next_ = {};
 }
 
-void EdgePreservingSmoother::SetGuide(const float* guide, std::int32_t width,
-                                      std::int32_t height) {
+void EdgePreservingSmoother::SetGuide(const float* guide, std::int32_t width, std::int32_t height) {
     guide_ = guide;
     width_ = width;
     height_ = height;
@@ -96,7 +95,8 @@ void EdgePreservingSmoother::SetGuide(const float* guide, std::int32_t width,
     if (width <= 0 || height <= 0) return;
     work_ = Plane(std::move(work_), padded_, height);
     vertical_weights_ = Plane(std::move(vertical_weights_), padded_, height);
-    horizontal_weights_ = Plane(std::move(horizontal_weights_), width * kLanes, Bands(height, kLanes));
+    horizontal_weights_ =
+        Plane(std::move(horizontal_weights_), width * kLanes, Bands(height, kLanes));
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
 
@@ -149,8 +149,7 @@ bool EdgePreservingSmoother::VerticalPass(float k, JobSink& sink) {
                            detail::SolveCoupledLanes({vertical_weights_->ImageDataPtr() + x0,
                                                       work_->ImageDataPtr() + x0, padded_,
                                                       scratch_[slot].data(), count * kLanes,
-                                                      next_[slot].data(), count, height_, k,
-                                                      true});
+                                                      next_[slot].data(), count, height_, k, true});
                        });
 }
 
@@ -158,26 +157,25 @@ bool EdgePreservingSmoother::HorizontalPass(float k, JobSink& sink) {
     const auto w = static_cast<std::size_t>(width_);
     const auto h = static_cast<std::size_t>(height_);
     const auto stride = static_cast<std::size_t>(padded_);
-    return ForEachBand(
-        Bands(height_, kLanes), static_cast<std::int32_t>(scratch_.size()), sink,
-        [&](std::int32_t band, std::size_t slot) {
-            const std::size_t y0 = static_cast<std::size_t>(band) * kLanes;
-            const std::size_t lanes = std::min<std::size_t>(kLanes, h - y0);
-            float* f = block_[slot].data();
-            if (lanes < kLanes) std::fill_n(f, w * kLanes, 0.0f);
-            float* rows = work_->ImageDataPtr() + y0 * stride;
-            for (std::size_t l = 0; l < lanes; ++l) {
-                const float* row = rows + l * stride;
-                for (std::size_t x = 0; x < w; ++x) f[x * kLanes + l] = row[x];
-            }
-            detail::SolveCoupledLanes({horizontal_weights_->GetScanLine(band), f, kLanes,
-                                       scratch_[slot].data(), kLanes, next_[slot].data(), 1,
-                                       width_, k, false});
-            for (std::size_t l = 0; l < lanes; ++l) {
-                float* row = rows + l * stride;
-                for (std::size_t x = 0; x < w; ++x) row[x] = f[x * kLanes + l];
-            }
-        });
+    return ForEachBand(Bands(height_, kLanes), static_cast<std::int32_t>(scratch_.size()), sink,
+                       [&](std::int32_t band, std::size_t slot) {
+                           const std::size_t y0 = static_cast<std::size_t>(band) * kLanes;
+                           const std::size_t lanes = std::min<std::size_t>(kLanes, h - y0);
+                           float* f = block_[slot].data();
+                           if (lanes < kLanes) std::fill_n(f, w * kLanes, 0.0f);
+                           float* rows = work_->ImageDataPtr() + y0 * stride;
+                           for (std::size_t l = 0; l < lanes; ++l) {
+                               const float* row = rows + l * stride;
+                               for (std::size_t x = 0; x < w; ++x) f[x * kLanes + l] = row[x];
+                           }
+                           detail::SolveCoupledLanes({horizontal_weights_->GetScanLine(band), f,
+                                                      kLanes, scratch_[slot].data(), kLanes,
+                                                      next_[slot].data(), 1, width_, k, false});
+                           for (std::size_t l = 0; l < lanes; ++l) {
+                               float* row = rows + l * stride;
+                               for (std::size_t x = 0; x < w; ++x) row[x] = f[x * kLanes + l];
+                           }
+                       });
 }
 
 bool EdgePreservingSmoother::Smooth(float sigma, float lambda, std::int32_t iterations,

@@ -86,8 +86,7 @@ bool MultiscaleContrastEngine::CalculateWavelets(const image::TDataContainerRGB&
     return true;
 }
 
-bool MultiscaleContrastEngine::Precalculate(const image::TDataContainerRGB& source,
-                                            JobSink& sink) {
+bool MultiscaleContrastEngine::Precalculate(const image::TDataContainerRGB& source, JobSink& sink) {
     const std::int32_t width = source.Width();
     const std::int32_t height = source.Height();
     if (width == 0 || height == 0) {
@@ -152,13 +151,11 @@ bool MultiscaleContrastEngine::DoProcessing(image::TDataContainerRGB& source,
             const auto row = static_cast<std::int32_t>(y);
             for (std::int32_t start = 0; start < width; start += kSpan) {
                 const std::int32_t count = std::min(kSpan, width - start);
-                const RecombineRowInput in{FYData->GetScanLine(row) + start,
-                                           FUData->GetScanLine(row) + start,
-                                           FVData->GetScanLine(row) + start,
-                                           FLayer1->GetScanLine(row) + start,
-                                           FLayer3->GetScanLine(row) + start,
-                                           FLayer5->GetScanLine(row) + start,
-                                           FEdgeMap->GetScanLine(row) + start};
+                const RecombineRowInput in{
+                    FYData->GetScanLine(row) + start,  FUData->GetScanLine(row) + start,
+                    FVData->GetScanLine(row) + start,  FLayer1->GetScanLine(row) + start,
+                    FLayer3->GetScanLine(row) + start, FLayer5->GetScanLine(row) + start,
+                    FEdgeMap->GetScanLine(row) + start};
                 detail::RecombineLanes(constants, in, count, out[0], out[1], out[2]);
                 if (preview) {
                     tessel::PreviewBitmapRow(out[0], out[1], out[2], count,
@@ -172,7 +169,8 @@ bool MultiscaleContrastEngine::DoProcessing(image::TDataContainerRGB& source,
         }
     };
     if (preview) {
-        ParallelFor(height, 16, [&rows](std::int64_t begin, std::int64_t end) { rows(begin, end); });
+        ParallelFor(height, 16,
+                    [&rows](std::int64_t begin, std::int64_t end) { rows(begin, end); });
     } else {
         // Rows up to each reporting row run on the pool, then that row's progress is posted,
         // so the reports come in order.

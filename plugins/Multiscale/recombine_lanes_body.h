@@ -26,10 +26,18 @@ inline D8 Exp(D8 x) {
     const D8 n = t - shift;
     const D8 r = (x - n * 0.6931471803691238) - n * 1.9082149292705877e-10;
     D8 p = D8{} + 1.0 / 6227020800.0;
-    const double coefficients[] = {1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
-                                   1.0 / 362880.0,    1.0 / 40320.0,    1.0 / 5040.0,
-                                   1.0 / 720.0,       1.0 / 120.0,      1.0 / 24.0,
-                                   1.0 / 6.0,         0.5,              1.0,
+    const double coefficients[] = {1.0 / 479001600.0,
+                                   1.0 / 39916800.0,
+                                   1.0 / 3628800.0,
+                                   1.0 / 362880.0,
+                                   1.0 / 40320.0,
+                                   1.0 / 5040.0,
+                                   1.0 / 720.0,
+                                   1.0 / 120.0,
+                                   1.0 / 24.0,
+                                   1.0 / 6.0,
+                                   0.5,
+                                   1.0,
                                    1.0};
     for (double c : coefficients) p = p * r + c;
     I8 bits_t, bits_shift;
@@ -56,8 +64,7 @@ inline F8 Contribution(const RecombineConstants& k, std::int32_t band, F8 t, F8 
     const F8 a = 1.0f - t;
     const float ws = k.wS[band], wm = k.wM[band], wh = k.wH[band];
     const F8 s = a * 5.0f * a * a * a * t * ws + a * 10.0f * a * a * t * t * wm +
-                 a * 10.0f * a * t * t * t * wm + a * 5.0f * t * t * t * t * wh +
-                 t * t * t * t * t;
+                 a * 10.0f * a * t * t * t * wm + a * 5.0f * t * t * t * t * wh + t * t * t * t * t;
     const F8 x = d * k.factor / 100.0f;
     const F8 z = (0.0f - s) * x;
     const D8 at_x = 1.0 / (1.0 + Exp(Wide(z)));
@@ -98,9 +105,11 @@ void RECOMBINE_LANES_NAME(const RecombineConstants& k, const RecombineRowInput& 
         std::memcpy(green + x, &g, sizeof(g));
         std::memcpy(blue + x, &b, sizeof(b));
     }
-    if (x < count) RecombineRow(k, {in.y + x, in.u + x, in.v + x, in.layer1 + x, in.layer3 + x,
-                                    in.layer5 + x, in.edges + x},
-                                count - x, red + x, green + x, blue + x);
+    if (x < count)
+        RecombineRow(k,
+                     {in.y + x, in.u + x, in.v + x, in.layer1 + x, in.layer3 + x, in.layer5 + x,
+                      in.edges + x},
+                     count - x, red + x, green + x, blue + x);
 }
 
 }  // namespace corvex::multiscale_contrast::detail

@@ -482,15 +482,14 @@ bool Run::Output(const float* result, bool clamp_negative) {
 
 }  // namespace
 
-bool RunSDDeconvolution(image::TDataContainerYUV& data,
-                               const SDDeconvolutionSettings& settings, bool preview, JobSink& sink,
-                               image::Bitmap24* preview_bitmap) {
+bool RunSDDeconvolution(image::TDataContainerYUV& data, const SDDeconvolutionSettings& settings,
+                        bool preview, JobSink& sink, image::Bitmap24* preview_bitmap) {
     Run run(data, settings, preview, sink, preview_bitmap);
     return run.Execute();
 }
 
 bool RunSDDeconvolution(float* luminance, std::int32_t width, std::int32_t height,
-                               const SDDeconvolutionSettings& settings, JobSink& sink) {
+                        const SDDeconvolutionSettings& settings, JobSink& sink) {
     Run run(luminance, width, height, settings, sink);
     return run.Execute();
 }

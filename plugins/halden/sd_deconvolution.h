@@ -56,15 +56,14 @@ struct SDDeconvolutionSettings {
     bool LinearColorSpace = false;  // the preview bitmap is converted from linear light
 };
 
-// Runs the chosen method on `data`; true when it completed, false when it was asked to stop. With `preview` false the result replaces the luminance
-// of `data`; with `preview` true it is drawn into `*preview_bitmap` (which must then be
-// non-null), and `data` keeps its colour and, apart from the floor Maximum Entropy puts
-// under black pixels and the estimates aggressive Lucy-Richardson writes back, its
-// luminance. Planes run on the shared worker pool; results do not depend on the number of
-// threads.
-bool RunSDDeconvolution(image::TDataContainerYUV& data,
-                               const SDDeconvolutionSettings& settings, bool preview, JobSink& sink,
-                               image::Bitmap24* preview_bitmap);
+// Runs the chosen method on `data`; true when it completed, false when it was asked to
+// stop. With `preview` false the result replaces the luminance of `data`; with `preview`
+// true it is drawn into `*preview_bitmap` (which must then be non-null), and `data` keeps
+// its colour and, apart from the floor Maximum Entropy puts under black pixels and the
+// estimates aggressive Lucy-Richardson writes back, its luminance. Planes run on the shared
+// worker pool; results do not depend on the number of threads.
+bool RunSDDeconvolution(image::TDataContainerYUV& data, const SDDeconvolutionSettings& settings,
+                        bool preview, JobSink& sink, image::Bitmap24* preview_bitmap);
 
 // A full run on a bare luminance plane (width x height, rows without padding) that the
 // caller hands over: it is the observed luminance on entry and, when the run completes
@@ -75,7 +74,7 @@ bool RunSDDeconvolution(image::TDataContainerYUV& data,
 // the copy of the observed luminance, for callers that keep the colour differences
 // elsewhere.
 bool RunSDDeconvolution(float* luminance, std::int32_t width, std::int32_t height,
-                               const SDDeconvolutionSettings& settings, JobSink& sink);
+                        const SDDeconvolutionSettings& settings, JobSink& sink);
 
 // The preview picture of luminance plane `luminance` (width x height of `data`, rows without
 // padding) with the colour differences of `data`: inverse matrix, negative channels held at

@@ -65,8 +65,7 @@ class BandScratch {
             }
             for (std::int32_t y = level.first; y < level.end; ++y) {
                 detail::VerticalMeans(means_row(std::max(y - 1, 0)), means_row(y),
-                                      means_row(std::min(y + 1, height - 1)), width_,
-                                      level.Row(y));
+                                      means_row(std::min(y + 1, height - 1)), width_, level.Row(y));
             }
             levels[k] = level;
             previous = level;
@@ -80,8 +79,9 @@ class BandScratch {
                 u_[x] = p.u;
                 v_[x] = p.v;
             }
-            RecombineInput in{luminance.GetScanLine(y), {}, u_.data(), v_.data(),
-                              settings.Sharpening, settings.SuppressHalos};
+            RecombineInput in{
+                luminance.GetScanLine(y), {}, u_.data(), v_.data(), settings.Sharpening,
+                settings.SuppressHalos};
             for (std::int32_t k = 0; k < kLayerCount; ++k) in.levels[k] = levels[k].Row(y);
             RecombineRow(in, width_, red, green, blue);
         }
@@ -171,8 +171,9 @@ bool SharpenInBands(image::TDataContainerRGB& source, const KavelSettings& setti
             if (stopped.load()) return false;
             if (until == done) continue;
             done = until;
-            sink.Post(kMsgProgress, static_cast<std::intptr_t>(std::nearbyint(
-                                        100.0 * static_cast<double>(done) / bands)),
+            sink.Post(kMsgProgress,
+                      static_cast<std::intptr_t>(
+                          std::nearbyint(100.0 * static_cast<double>(done) / bands)),
                       0);
         }
     }

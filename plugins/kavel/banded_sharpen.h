@@ -19,7 +19,6 @@ namespace corvex::kavel {
 // steps, then kMsgProcessingDone. Returns false when the sink asks to stop (checked before
 // the start and between bands), with `source` partly rebuilt. Throws std::bad_alloc when
 // `source` has no planes or the luminance plane or a band's scratch cannot be allocated.
-bool SharpenInBands(image::TDataContainerRGB& source, const KavelSettings& settings,
-                    JobSink& sink);
+bool SharpenInBands(image::TDataContainerRGB& source, const KavelSettings& settings, JobSink& sink);
 
 }  // namespace corvex::kavel

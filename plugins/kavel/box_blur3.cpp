@@ -67,7 +67,7 @@ bool BoxBlur3(const float* src, float* dst, std::int32_t width, std::int32_t hei
             detail::HorizontalMeans(row_of(src, begin + 1), width, x0, count, below);
             for (std::int32_t y = begin; y < end; ++y) {
                 detail::VerticalMeans(above, centre, below, count,
-                              dst + static_cast<std::size_t>(y) * width + x0);
+                                      dst + static_cast<std::size_t>(y) * width + x0);
                 if (y + 1 == end) break;
                 float* free_row = above;
                 above = centre;

@@ -32,8 +32,8 @@ namespace detail {
 void HorizontalMeans(const float* row, std::int32_t width, std::int32_t x0, std::int32_t count,
                      float* out);
 // out[i] = ((above[i] + centre[i]) + below[i]) / 3.0f for i < count.
-void VerticalMeans(const float* above, const float* centre, const float* below,
-                   std::int32_t count, float* out);
+void VerticalMeans(const float* above, const float* centre, const float* below, std::int32_t count,
+                   float* out);
 
 }  // namespace detail
 

@@ -128,12 +128,9 @@ bool KavelEngine::DoProcessing(image::TDataContainerRGB& source, const KavelSett
     auto rows = [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t y = begin; y < end; ++y) {
             const auto row = static_cast<std::int32_t>(y);
-            RecombineInput in{FYData->GetScanLine(row),
-                              {},
-                              FUData->GetScanLine(row),
-                              FVData->GetScanLine(row),
-                              settings.Sharpening,
-                              settings.SuppressHalos};
+            RecombineInput in{FYData->GetScanLine(row), {},
+                              FUData->GetScanLine(row), FVData->GetScanLine(row),
+                              settings.Sharpening,      settings.SuppressHalos};
             for (std::int32_t k = 0; k < kLayerCount; ++k) {
                 in.levels[k] = FLayers[k]->GetScanLine(row);
             }

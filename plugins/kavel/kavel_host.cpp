@@ -25,8 +25,7 @@ std::unique_ptr<image::TDataContainerRGB> ReadHost(const host::HostImage& image)
 
 }  // namespace
 
-bool RunWaveletSharpen(const host::HostImage& image, const KavelSettings& settings,
-                       JobSink& sink) {
+bool RunWaveletSharpen(const host::HostImage& image, const KavelSettings& settings, JobSink& sink) {
     const std::unique_ptr<image::TDataContainerRGB> data = ReadHost(image);
     if (!SharpenInBands(*data, settings, sink)) return false;
     const std::int32_t stride = image.OutStride != 0 ? image.OutStride : image.Stride;
@@ -39,9 +38,8 @@ image::Bitmap24 WaveletSharpenPreview(const host::HostImage& image, std::int32_t
                                       std::int32_t top, const KavelSettings& settings,
                                       JobSink& sink) {
     const std::unique_ptr<image::TDataContainerRGB> whole = ReadHost(image);
-    const std::unique_ptr<image::TDataContainerRGB> section =
-        NewContainer(tessel::PreviewSectionSize(whole->Width()),
-                     tessel::PreviewSectionSize(whole->Height()));
+    const std::unique_ptr<image::TDataContainerRGB> section = NewContainer(
+        tessel::PreviewSectionSize(whole->Width()), tessel::PreviewSectionSize(whole->Height()));
     tessel::CopyPreviewSection(*whole, left, top, *section);
     KavelEngine engine;
     image::Bitmap24 bitmap;

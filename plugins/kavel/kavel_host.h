@@ -14,11 +14,10 @@ namespace corvex::kavel {
 
 // Reads the host input, sharpens the whole image (in bands: the pixels of a pre-calculation
 // and a final recombination) and writes it into the host output buffer (OutStride, or Stride
-// when none is given). Posts kMsgProgress by tenths of the rows, then kMsgProcessingDone. Returns false, with the
-// output untouched, when the sink asked to stop. Throws std::bad_alloc when the image or its
-// planes do not fit in memory.
-bool RunWaveletSharpen(const host::HostImage& image, const KavelSettings& settings,
-                       JobSink& sink);
+// when none is given). Posts kMsgProgress by tenths of the rows, then kMsgProcessingDone. Returns
+// false, with the output untouched, when the sink asked to stop. Throws std::bad_alloc when the
+// image or its planes do not fit in memory.
+bool RunWaveletSharpen(const host::HostImage& image, const KavelSettings& settings, JobSink& sink);
 
 // The preview of the section whose top-left corner is (left, top): the image area of at
 // most 500 by 500 pixels from there, pre-calculated and recombined on its own. Empty when

@@ -6,20 +6,10 @@
 
 #include "math/fft_2d.h"
 #include "platform/parallel_for.h"
+#include "plugins/morrow/sample_loops.h"
 
 namespace corvex::morrow {
 namespace {
-
-constexpr std::int64_t kSamplesPerTask = 1 << 15;
-
-// body(begin, end) over the flat sample indexes [0, count), on the shared pool.
-template <typename Body>
-void ForSamples(std::size_t count, Body&& body) {
-    ParallelFor(static_cast<std::int64_t>(count), kSamplesPerTask,
-                [&](std::int64_t begin, std::int64_t end) {
-                    body(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
-                });
-}
 
 void Copy(float* dst, const float* src, std::size_t count) {
     ForSamples(count, [&](std::size_t b, std::size_t e) {

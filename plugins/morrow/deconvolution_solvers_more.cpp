@@ -11,19 +11,10 @@
 #include "math/fft_2d.h"
 #include "platform/parallel_for.h"
 #include "plugins/morrow/deconvolution_solvers.h"
+#include "plugins/morrow/sample_loops.h"
 
 namespace corvex::morrow {
 namespace {
-
-constexpr std::int64_t kSamplesPerTask = 1 << 15;
-
-template <typename Body>
-void ForSamples(std::size_t count, Body&& body) {
-    ParallelFor(static_cast<std::int64_t>(count), kSamplesPerTask,
-                [&](std::int64_t begin, std::int64_t end) {
-                    body(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
-                });
-}
 
 // Largest exponent whose exp is safely finite in float; above it the distribution is
 // computed from exponents shifted by their maximum (the same distribution, without overflow).

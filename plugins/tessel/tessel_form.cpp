@@ -274,12 +274,16 @@ void TfrmTessel::WaveletsReady(const ui::Message& message) {
 
 void TfrmTessel::ProcessingDone(const ui::Message& message) {
     if (closing_ || FThread == nullptr) return;
-    FPreview->SetEnabled(true);
     if (TagPreview(message.lparam)) {
+        // A preview that ends after OK was pressed is of no use any more; the preview
+        // window stays disabled while the whole image is processed.
+        if (final_running_) return;
+        FPreview->SetEnabled(true);
         ShowPreviewPicture();
-        if (!final_running_ && !calculating_) FStatus->Hide();
+        if (!calculating_) FStatus->Hide();
         return;
     }
+    FPreview->SetEnabled(true);
     const std::int32_t stride = OutStride != 0 ? OutStride : PS_Stride;
     FFinalData->CopyAndConvertToImage(outData, 0, 0, ImageContainer->Width() - 1,
                                       ImageContainer->Height() - 1, PS_Width, PS_Height, BPP,

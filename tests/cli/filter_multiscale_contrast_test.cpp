@@ -78,16 +78,19 @@ TEST_F(MultiscaleContrastCli, OutputIsTheOkPathForTheBandSettings) {
         int channels, bits;
     };
     std::vector<Case> cases;
-    cases.push_back({{"--small", "50", "--medium", "30", "--large", "20"}, Global(50, 30, 20), 3, 8});
+    cases.push_back(
+        {{"--small", "50", "--medium", "30", "--large", "20"}, Global(50, 30, 20), 3, 8});
     {
         mc::TMultiscaleContrastSettings s = Global(10, 0, 40);
         mc::StoreBandValues(s.Type, mc::TProcessingRange::PR_SHADOWS, 80, 0, 5.5f);
         mc::StoreBandValues(s.Type, mc::TProcessingRange::PR_HIGHLIGHTS, 0, 100, 0);
         s.Strength = 90;
         s.ProtectEdges = false;
-        cases.push_back({{"--small=10", "--large", "40", "--shadows", "80,0,5.5", "--highlights=0,100,0",
-                          "--strength", "90", "--no-protect-edges"},
-                         s, 1, 16});
+        cases.push_back({{"--small=10", "--large", "40", "--shadows", "80,0,5.5",
+                          "--highlights=0,100,0", "--strength", "90", "--no-protect-edges"},
+                         s,
+                         1,
+                         16});
     }
     {
         mc::TMultiscaleContrastSettings s = Global(0, 0, 0);

@@ -20,8 +20,7 @@ using testing::RecordingSink;
 TEST(SharpenInBands, EqualsPreCalculationAndFinalRecombination) {
     const std::pair<std::int32_t, std::int32_t> sizes[] = {
         {1, 1}, {1, 70}, {70, 1}, {7, 7}, {33, 64}, {33, 65}, {40, 131}, {1030, 9}};
-    const KavelSettings settings[] = {{{40, 30, 0, 0, 0}, false},
-                                      {{100, 7, 55, 100, 2.5f}, true}};
+    const KavelSettings settings[] = {{{40, 30, 0, 0, 0}, false}, {{100, 7, 55, 100, 2.5f}, true}};
     for (auto [width, height] : sizes) {
         for (const KavelSettings& s : settings) {
             SCOPED_TRACE(::testing::Message() << width << "x" << height << " " << s.SuppressHalos);

@@ -74,8 +74,8 @@ TEST(KavelEngine, EqualsLiteralEngine) {
             RecordingSink preview_sink;
             ASSERT_TRUE(engine.DoProcessing(preview_data, s, true, preview_sink, &bitmap));
             const image::Bitmap24 drawn = tessel::MakePreviewBitmap(preview_data);
-            ASSERT_TRUE(std::equal(bitmap.Data(), bitmap.Data() + bitmap.Stride() * height,
-                                   drawn.Data()));
+            ASSERT_TRUE(
+                std::equal(bitmap.Data(), bitmap.Data() + bitmap.Stride() * height, drawn.Data()));
 
             TDataContainerRGB final_data(width, height);
             testing::CopyContainer(source, final_data);
@@ -121,8 +121,9 @@ TEST(KavelEngine, ZeroAndFiveGainsFollowTheirIdentities) {
                 const float lum = engine.Luminance()->GetPixel(x, y);
                 const float l5 = engine.Layer(4)->GetPixel(x, y);
                 const float expected_lum = c.gain == 0.0f ? lum : lum + (lum - l5);
-                const image::TRGB96Pixel want = literal::Rebuild(
-                    expected_lum, engine.ChromaU()->GetPixel(x, y), engine.ChromaV()->GetPixel(x, y));
+                const image::TRGB96Pixel want =
+                    literal::Rebuild(expected_lum, engine.ChromaU()->GetPixel(x, y),
+                                     engine.ChromaV()->GetPixel(x, y));
                 const image::TRGB96Pixel got = result.GetPixel(x, y);
                 ASSERT_NEAR(got.Red, want.Red, c.tolerance) << c.gain << " " << x << "," << y;
                 ASSERT_NEAR(got.Green, want.Green, c.tolerance) << c.gain << " " << x << "," << y;
@@ -153,8 +154,8 @@ TEST(KavelEngine, OnePixelImage) {
     testing::CopyContainer(source, zero);
     testing::CopyContainer(source, full);
     ASSERT_TRUE(engine.DoProcessing(zero, Gains(0, 0, 0, 0, 0), false, sink, nullptr));
-    ASSERT_TRUE(engine.DoProcessing(full, Gains(100, 100, 100, 100, 100, true), false, sink,
-                                    nullptr));
+    ASSERT_TRUE(
+        engine.DoProcessing(full, Gains(100, 100, 100, 100, 100, true), false, sink, nullptr));
     EXPECT_EQ(full.GetPixel(0, 0).Red, zero.GetPixel(0, 0).Red);
     EXPECT_EQ(full.GetPixel(0, 0).Green, zero.GetPixel(0, 0).Green);
     EXPECT_EQ(full.GetPixel(0, 0).Blue, zero.GetPixel(0, 0).Blue);
@@ -256,7 +257,8 @@ TEST(KavelEngine, PostsItsMessagesInOrder) {
         EXPECT_EQ(final_sink.posts, expected);
         RecordingSink preview_sink;
         image::Bitmap24 bitmap;
-        ASSERT_TRUE(engine.DoProcessing(source, Gains(10, 0, 0, 0, 0), true, preview_sink, &bitmap));
+        ASSERT_TRUE(
+            engine.DoProcessing(source, Gains(10, 0, 0, 0, 0), true, preview_sink, &bitmap));
         EXPECT_EQ(preview_sink.posts, (Posts{{kMsgProcessingDone, 0}}));
     }
 }
@@ -267,9 +269,9 @@ TEST(KavelEngine, ProgressRowsAndValues) {
         bool reports;
         int percent;
     };
-    const Case cases[] = {{0, 100, true, 0},   {10, 100, true, 10}, {11, 100, false, 11},
-                          {5, 25, false, 20},  {6, 25, true, 24},   {1, 8, true, 12},
-                          {3, 8, true, 38},    {0, 1, true, 0},     {15, 200, false, 8}};
+    const Case cases[] = {{0, 100, true, 0},  {10, 100, true, 10}, {11, 100, false, 11},
+                          {5, 25, false, 20}, {6, 25, true, 24},   {1, 8, true, 12},
+                          {3, 8, true, 38},   {0, 1, true, 0},     {15, 200, false, 8}};
     for (const Case& c : cases) {
         EXPECT_EQ(IsProgressRow(c.y, c.height), c.reports) << c.y << "/" << c.height;
         EXPECT_EQ(RecombinationProgress(c.y, c.height), c.percent) << c.y << "/" << c.height;
@@ -387,7 +389,8 @@ TEST(KavelEngine, ResultDoesNotDependOnThreads) {
         KavelEngine engine;
         NullJobSink sink;
         EXPECT_TRUE(engine.CalculateWavelets(result, sink));
-        EXPECT_TRUE(engine.DoProcessing(result, Gains(30, 60, 0, 10, 5, true), false, sink, nullptr));
+        EXPECT_TRUE(
+            engine.DoProcessing(result, Gains(30, 60, 0, 10, 5, true), false, sink, nullptr));
         SetParallelThreadCount(before);
         return std::vector<float>(result.RedPlane(), result.RedPlane() + result.SampleCount());
     };

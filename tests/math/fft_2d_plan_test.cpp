@@ -8,6 +8,8 @@
 #include <new>
 
 #include "math/fft_2d.h"
+#include "math/fft_data_container.h"
+#include "math/fft_kernels.h"
 #include "platform/parallel_for.h"
 #include "tests/math/direct_dft.h"
 
@@ -143,6 +145,29 @@ TEST(Fft2DPlan, RepeatedTransformsAllocateNothing) {
     }
 }
 
+// A container keeps the plan of its size: its repeated built-in transforms allocate
+// nothing and give the numbers of the free functions.
+TEST(Fft2DPlan, ContainerTransformsKeepTheirPlan) {
+    const int w = 120, h = 97;
+    const Plane plane = testing::RandomPlane(std::size_t(w) * h, 111);
+    TFFTDataContainer fft(w, h, true);
+    ASSERT_TRUE(fft.IsValid());
+    std::copy(plane.begin(), plane.end(), fft.ImageDataPtr());
+    ASSERT_EQ(fft.ForwardFFTRadix(), 0);  // first use makes the plan
+    ASSERT_EQ(fft.InverseFFTRadix(), 0);
+    std::copy(plane.begin(), plane.end(), fft.ImageDataPtr());
+    g_allocations = 0;
+    g_counting = true;
+    const std::int32_t forward = fft.ForwardFFTRadix();
+    g_counting = false;
+    EXPECT_EQ(forward, 0);
+    EXPECT_EQ(g_allocations.load(), 0);
+    Plane re = plane, im(plane.size());
+    ForwardFFT2D(re.data(), im.data(), w, h);
+    EXPECT_TRUE(std::equal(re.begin(), re.end(), fft.ImageDataPtr()));
+    EXPECT_TRUE(std::equal(im.begin(), im.end(), fft.ComplexDataPtr()));
+}
+
 TEST(Fft2DPlan, EmptySizesDoNothing) {
     float re[1] = {3.0f}, im[1] = {4.0f};
     for (const Size s : {Size{0, 5}, Size{5, 0}, Size{-1, -1}}) {
@@ -157,16 +182,23 @@ TEST(Fft2DPlan, EmptySizesDoNothing) {
 }
 
 // Planes of few rows go in narrow batches when more threads share them, in wide ones on
-// one thread: both give the same numbers.
+// one thread: both give the same numbers, with every instruction set this processor runs.
 TEST(Fft2DRows, NarrowAndWideBatchesAgree) {
     const int saved = ParallelThreadCount();
-    for (const Size s : {Size{101, 16}, Size{48, 11}, Size{20173, 12}}) {
-        const Plane plane = testing::RandomPlane(std::size_t(s.w) * s.h, 91);
-        SetParallelThreadCount(1);
-        const Results wide = ThroughFreeFunctions(plane, s.w, s.h);
-        SetParallelThreadCount(2);
-        const Results narrow = ThroughFreeFunctions(plane, s.w, s.h);
-        ExpectSame(wide, narrow, s.w, s.h);
+    for (const char* isa : {"baseline", "avx2", "avx512"}) {
+        const detail::FftKernelTable* table = detail::FftKernelsFor(isa);
+        if (table == nullptr) continue;
+        detail::OverrideFftKernels(table);
+        for (const Size s : {Size{101, 16}, Size{48, 11}, Size{20173, 12}}) {
+            const Plane plane = testing::RandomPlane(std::size_t(s.w) * s.h, 91);
+            SetParallelThreadCount(1);
+            const Results wide = ThroughFreeFunctions(plane, s.w, s.h);
+            SetParallelThreadCount(2);
+            const Results narrow = ThroughFreeFunctions(plane, s.w, s.h);
+            SCOPED_TRACE(isa);
+            ExpectSame(wide, narrow, s.w, s.h);
+        }
+        detail::OverrideFftKernels(nullptr);
     }
     SetParallelThreadCount(saved);
 }

@@ -43,9 +43,7 @@ TEST(ContrastCurve, FixedPointsAndSlopes) {
         EXPECT_NEAR(ContrastCurve(0.5f, k), 0.5f, 1e-6f) << k;
         EXPECT_NEAR(ContrastCurve(-0.5f, k), -0.5f, 1e-6f) << k;
     }
-    const struct {
-        float k, slope;
-    } slopes[] = {{1.0f, 1.02f}, {10.0f, 2.53f}, {20.0f, 4.98f}};
+    const struct { float k, slope; } slopes[] = {{1.0f, 1.02f}, {10.0f, 2.53f}, {20.0f, 4.98f}};
     for (const auto& s : slopes) {
         const float x = 1e-4f;
         EXPECT_NEAR(ContrastCurve(x, s.k) / x, s.slope, 0.025f) << s.k;

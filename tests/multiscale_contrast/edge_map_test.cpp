@@ -28,8 +28,8 @@ Built Build(const Plane& y) {
 // Same arithmetic as the plain rendering, so the same bits, on random and structured
 // planes of many sizes.
 TEST(BuildEdgeMap, EqualsLiteral) {
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {{3, 3}, {7, 7}, {40, 3}, {33, 71},
-                                                           {130, 90}};
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {
+        {3, 3}, {7, 7}, {40, 3}, {33, 71}, {130, 90}};
     for (auto [w, h] : sizes) {
         Plane random = tessel::testing::RandomPlane(w, h, static_cast<std::uint32_t>(w * h));
         Plane steps(w, h);
@@ -52,8 +52,8 @@ TEST(BuildEdgeMap, FlatAndTinyImagesGiveZero) {
         std::int32_t w, h;
         bool flat;
         float level;
-    } cases[] = {{9, 8, true, 0.0f},   {9, 8, true, 0.5f},   {12, 5, true, 0.25f},
-                 {1, 1, false, 0.0f},  {2, 2, false, 0.0f},  {2, 50, false, 0.0f},
+    } cases[] = {{9, 8, true, 0.0f},  {9, 8, true, 0.5f},  {12, 5, true, 0.25f},
+                 {1, 1, false, 0.0f}, {2, 2, false, 0.0f}, {2, 50, false, 0.0f},
                  {50, 1, false, 0.0f}};
     for (const auto& c : cases) {
         Plane y = tessel::testing::RandomPlane(c.w, c.h, 3);

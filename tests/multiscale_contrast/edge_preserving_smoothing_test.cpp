@@ -52,14 +52,14 @@ Plane Structured(std::int32_t w, std::int32_t h) {
 // The weights computed once and the systems solved in lanes give the plain rendering's
 // result within float rounding, on every instruction set, for every edge scale.
 TEST(EdgePreservingSmoother, MatchesLiteral) {
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 2},  {1, 40}, {40, 1},
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 2},   {1, 40},  {40, 1},
                                                            {7, 7}, {37, 23}, {100, 67}};
     for (const char* set : {"sse2", "avx2", "avx512f"}) {
         if (!UseSimdLevel(set)) continue;
         for (auto [w, h] : sizes) {
             for (bool structured : {false, true}) {
-                const Plane g = structured ? Structured(w, h)
-                                           : tessel::testing::RandomPlane(w, h, w + 3 * h);
+                const Plane g =
+                    structured ? Structured(w, h) : tessel::testing::RandomPlane(w, h, w + 3 * h);
                 EdgePreservingSmoother smoother;
                 smoother.SetGuide(g.v.data(), w, h);
                 for (float sigma : {0.05f, 0.15f, 0.3f}) {

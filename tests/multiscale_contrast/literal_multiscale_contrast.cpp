@@ -81,20 +81,22 @@ Plane SmoothEdgePreserving(const Plane& g, float sigma, float lambda, std::int32
                            float factor) {
     Plane r = g;
     const std::int32_t w = g.width, h = g.height;
-    float lam = static_cast<float>(static_cast<double>(lambda) * 1.5 *
-                                   std::pow(4.0, iterations - 1.0) /
-                                   (std::pow(4.0, static_cast<double>(iterations)) - 1.0));
+    float lam =
+        static_cast<float>(static_cast<double>(lambda) * 1.5 * std::pow(4.0, iterations - 1.0) /
+                           (std::pow(4.0, static_cast<double>(iterations)) - 1.0));
     for (std::int32_t t = 0; t < iterations; ++t) {
         for (std::int32_t x = 0; x < w; ++x) {
             std::vector<float> a(h, 0.0f), f(h, 0.0f);
-            for (std::int32_t y = 1; y < h; ++y) a[y] = Coupling(g.at(x, y), g.at(x, y - 1), sigma, lam);
+            for (std::int32_t y = 1; y < h; ++y)
+                a[y] = Coupling(g.at(x, y), g.at(x, y - 1), sigma, lam);
             for (std::int32_t y = 0; y < h; ++y) f[y] = Clamp01(r.at(x, y));
             SolveLine(f, a, h);
             for (std::int32_t y = 0; y < h; ++y) r.at(x, y) = f[y];
         }
         for (std::int32_t y = 0; y < h; ++y) {
             std::vector<float> a(w, 0.0f), f(w, 0.0f);
-            for (std::int32_t x = 1; x < w; ++x) a[x] = Coupling(g.at(x, y), g.at(x - 1, y), sigma, lam);
+            for (std::int32_t x = 1; x < w; ++x)
+                a[x] = Coupling(g.at(x, y), g.at(x - 1, y), sigma, lam);
             for (std::int32_t x = 0; x < w; ++x) f[x] = r.at(x, y);
             SolveLine(f, a, w);
             for (std::int32_t x = 0; x < w; ++x) r.at(x, y) = f[x];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/yuv_matrix.h"
+#include "platform/parallel_for.h"
 #include "plugins/Multiscale/contrast_recombination.h"
 #include "platform/cpu_dispatch.h"
 #include "plugins/tessel/preview_bitmap.h"
@@ -71,7 +72,7 @@ literal::Plane Copy(const image::TDataContainer& c) {
 // and the recombination of the engine's own planes within the last bit of a float (a byte
 // of the preview within 1), preview and final alike, on every instruction set.
 TEST(MultiscaleContrastEngine, EqualsLiteral) {
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 2},  {7, 7},
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 2},   {7, 7},
                                                            {1, 9}, {37, 23}, {90, 61}};
     const TMultiscaleContrastSettings settings[] = {Settings(50, 30, 20), Settings(1, 100, 0, 0),
                                                     Settings(0, 0, 64, 100, false), Ranges()};
@@ -108,7 +109,8 @@ TEST(MultiscaleContrastEngine, EqualsLiteral) {
                 const image::Bitmap24 want_bitmap = tessel::MakePreviewBitmap(want);
                 for (std::int32_t y = 0; y < h; ++y) {
                     for (std::int32_t i = 0; i < 3 * w; ++i) {
-                        ASSERT_LE(std::abs(int{bitmap.ScanLine(y)[i]} - want_bitmap.ScanLine(y)[i]), 1)
+                        ASSERT_LE(std::abs(int{bitmap.ScanLine(y)[i]} - want_bitmap.ScanLine(y)[i]),
+                                  1)
                             << "preview row " << y << " byte " << i;
                     }
                 }
@@ -141,14 +143,15 @@ TEST(MultiscaleContrastEngine, AllSlidersZeroGiveTheInputBack) {
             MultiscaleContrastEngine engine;
             Sink sink;
             ASSERT_TRUE(engine.CalculateWavelets(result, sink));
-            ASSERT_TRUE(engine.DoProcessing(result, Settings(0, 0, 0, 100, protect), false, sink,
-                                            nullptr));
+            ASSERT_TRUE(
+                engine.DoProcessing(result, Settings(0, 0, 0, 100, protect), false, sink, nullptr));
             for (std::int32_t y = 0; y < h; ++y) {
                 for (std::int32_t x = 0; x < w; ++x) {
                     const image::TRGB96Pixel in = source.GetPixel(x, y);
                     const image::TYUV96Pixel yuv = image::RgbToYuv(in.Red, in.Green, in.Blue);
                     const image::TRGB96Pixel out = result.GetPixel(x, y);
-                    EXPECT_EQ(out.Red, std::clamp(static_cast<float>(image::YuvRed(yuv)), 0.0f, 1.0f));
+                    EXPECT_EQ(out.Red,
+                              std::clamp(static_cast<float>(image::YuvRed(yuv)), 0.0f, 1.0f));
                     EXPECT_NEAR(out.Red, std::min(in.Red, 1.0f), 2e-3f);
                     EXPECT_NEAR(out.Green, std::min(in.Green, 1.0f), 2e-3f);
                     EXPECT_NEAR(out.Blue, std::min(in.Blue, 1.0f), 2e-3f);
@@ -161,7 +164,8 @@ TEST(MultiscaleContrastEngine, AllSlidersZeroGiveTheInputBack) {
 // An edge weight of 1 leaves the luminance as it came when edges are protected; without
 // protection, or at weight 0, the detail is added. A base value of exactly 0 adds nothing.
 TEST(RecombineRow, EdgeWeightAndBlackBase) {
-    const float y[3] = {0.4f, 0.4f, 0.0f}, u[3] = {0.05f, 0.05f, 0.0f}, v[3] = {-0.02f, -0.02f, 0.0f};
+    const float y[3] = {0.4f, 0.4f, 0.0f}, u[3] = {0.05f, 0.05f, 0.0f},
+                v[3] = {-0.02f, -0.02f, 0.0f};
     const float layer1[3] = {0.3f, 0.3f, -0.1f}, layer3[3] = {0.25f, 0.25f, 0.0f},
                 layer5[3] = {0.2f, 0.2f, 0.0f}, edges[3] = {1.0f, 0.0f, 0.0f};
     const RecombineRowInput in{y, u, v, layer1, layer3, layer5, edges};
@@ -201,7 +205,8 @@ TEST(MultiscaleContrastEngine, PostsItsMessagesInOrder) {
         ASSERT_TRUE(engine.DoProcessing(source, Settings(10, 20, 30), false, final_run, nullptr));
         expected.clear();
         for (std::int32_t y = 0; y < h; ++y) {
-            if (IsProgressRow(y, h)) expected.emplace_back(kMsgProgress, RecombinationProgress(y, h), 0);
+            if (IsProgressRow(y, h))
+                expected.emplace_back(kMsgProgress, RecombinationProgress(y, h), 0);
         }
         expected.emplace_back(kMsgProcessingDone, 0, 0);
         EXPECT_EQ(final_run.posts, expected) << h;
@@ -217,7 +222,9 @@ TEST(RecombinationProgress, RowsAndValues) {
     const struct {
         std::int32_t height;
         std::vector<std::int32_t> rows;
-    } cases[] = {{1, {0}}, {3, {0, 1, 2}}, {9, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    } cases[] = {{1, {0}},
+                 {3, {0, 1, 2}},
+                 {9, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
                  {25, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}}};
     for (const auto& c : cases) {
         std::vector<std::int32_t> rows;
@@ -300,6 +307,32 @@ TEST(MultiscaleContrastEngine, ExtremeSettingsGiveNoNaN) {
             }
         }
     }
+}
+
+// The planes and the result do not depend on how many threads share the work (bands are
+// solved independently, each with its own scratch).
+TEST(MultiscaleContrastEngine, SameResultWithAnyThreadCount) {
+    TDataContainerRGB source(203, 77);
+    tessel::testing::Randomize(source, 12);
+    std::vector<std::vector<float>> results;
+    const int threads_before = ParallelThreadCount();
+    for (int threads : {1, 2, 3}) {
+        SetParallelThreadCount(threads);
+        MultiscaleContrastEngine engine;
+        Sink sink;
+        ASSERT_TRUE(engine.CalculateWavelets(source, sink));
+        TDataContainerRGB result(203, 77);
+        ASSERT_TRUE(engine.DoProcessing(result, Ranges(), false, sink, nullptr));
+        std::vector<float> all(result.RedPlane(), result.RedPlane() + result.SampleCount());
+        for (std::int32_t k = 0; k < 3; ++k) {
+            const float* layer = engine.Layer(k)->ImageDataPtr();
+            all.insert(all.end(), layer, layer + result.SampleCount());
+        }
+        results.push_back(std::move(all));
+    }
+    SetParallelThreadCount(threads_before);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
 }
 
 TEST(StoreBandValues, GlobalSetsEveryRangeOthersOnlyTheirOwn) {

@@ -68,8 +68,11 @@ TEST(SolveTridiagonal, MatchesDirectSolve) {
         float k;
         bool flat;
         double tolerance;
-    } cases[] = {{0.5f, false, 2e-6}, {9.0f, false, 2e-6}, {500.0f, false, 2e-6},
-                 {0.5f, true, 1e-3},  {9.0f, true, 1e-3}};
+    } cases[] = {{0.5f, false, 2e-6},
+                 {9.0f, false, 2e-6},
+                 {500.0f, false, 2e-6},
+                 {0.5f, true, 1e-3},
+                 {9.0f, true, 1e-3}};
     for (std::int32_t n : {1, 2, 3, 17, 200}) {
         for (const auto& [k, flat, tolerance] : cases) {
             std::vector<float> q;
@@ -131,8 +134,8 @@ TEST(SolveCoupledLanes, MatchesScalarRecursionPerSystem) {
                         SolveTridiagonal(sys_f[j].data(), a.data(), b.data(), cc.data(), n);
                         for (std::int32_t i = 0; i < n; ++i) {
                             ASSERT_EQ(f[i * stride + j], sys_f[j][i])
-                                << set << " vectors " << vectors << " n " << n << " system "
-                                << j << " i " << i;
+                                << set << " vectors " << vectors << " n " << n << " system " << j
+                                << " i " << i;
                         }
                     }
                 }

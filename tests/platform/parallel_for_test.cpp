@@ -21,6 +21,26 @@ TEST(ParallelFor, CoversEveryIndexOnceForManyShapes) {
     }
 }
 
+// Every row once, in bands of at least the requested pixels (whole rows, at least one)
+// except the last band.
+TEST(ParallelForRows, BandsHoldTheMinimumPixels) {
+    struct Case {
+        std::int64_t height, min_pixels, width, min_rows;
+    };
+    const Case cases[] = {{1000, 16384, 4000, 5}, {1000, 16384, 16384, 1}, {1000, 16384, 100000, 1},
+                          {300, 16384, 7, 2341},  {50, 100, 0, 100},       {9, 1, 3, 1}};
+    for (const Case& c : cases) {
+        std::vector<std::atomic<int>> hits(static_cast<std::size_t>(c.height));
+        std::atomic<int> short_bands{0};
+        ParallelForRows(c.height, c.min_pixels, c.width, [&](std::int64_t begin, std::int64_t end) {
+            if (end - begin < c.min_rows && end != c.height) ++short_bands;
+            for (std::int64_t i = begin; i < end; ++i) ++hits[std::size_t(i)];
+        });
+        for (auto& h : hits) ASSERT_EQ(h.load(), 1) << c.height << " x " << c.width;
+        EXPECT_EQ(short_bands.load(), 0) << c.height << " x " << c.width;
+    }
+}
+
 TEST(ParallelFor, NestedLoopsRunInline) {
     std::atomic<int> total{0};
     ParallelFor(8, 1, [&](std::int64_t b, std::int64_t e) {
