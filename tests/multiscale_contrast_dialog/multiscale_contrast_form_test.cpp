@@ -335,6 +335,33 @@ TEST_F(MultiscaleContrastDialogTest, SettingsAreWrittenOnlyByOk) {
     }
 }
 
+// Images of a pixel or two, RGB and grey: the preview and OK come back sound and equal to
+// the engine's result.
+TEST_F(MultiscaleContrastDialogTest, TinyImagesPreviewAndFinish) {
+    struct Case {
+        int width, height;
+        bool color;
+        int bits;
+    };
+    const Case cases[] = {{1, 1, true, 8}, {2, 2, false, 16}, {1, 7, true, 16}, {3, 1, false, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        HostBuffers host(c.width, c.height, c.color, c.bits, 9);
+        TfrmPSMultiscaleContrast dialog(host.image);
+        const int result = driver.RunModal(dialog, [&] {
+            ASSERT_TRUE(driver.PumpUntil([&] { return Idle(dialog); }));
+            driver.SetTrackBar("trkD1G", 90);
+            driver.SetTrackBar("trkD3G", 60);
+            ASSERT_TRUE(driver.PumpUntil([&] {
+                return Idle(dialog) && ShowsPreview(dialog, host, Everywhere(90, 0, 60));
+            }));
+            driver.Click("btnOK");
+        });
+        EXPECT_EQ(result, kModalResultOk);
+        EXPECT_EQ(host.out, host.Expected(Everywhere(90, 0, 60)));
+    }
+}
+
 // A pre-calculation that fails (a section container without planes, as when memory runs
 // out) is reported in one plain message, and the dialog stays usable: the next slider
 // change builds the planes again and OK still works.
