@@ -193,10 +193,17 @@ void TfrmPSMultiscaleContrast::StoreSliderValues() {
 void TfrmPSMultiscaleContrast::LoadRangeToSliders() {
     std::array<float, 3> values{FType.D1G, FType.D2G, FType.D3G};
     switch (SelectedRange()) {
-        case TProcessingRange::PR_SHADOWS: values = {FType.D1S, FType.D2S, FType.D3S}; break;
-        case TProcessingRange::PR_MIDTONES: values = {FType.D1M, FType.D2M, FType.D3M}; break;
-        case TProcessingRange::PR_HIGHLIGHTS: values = {FType.D1H, FType.D2H, FType.D3H}; break;
-        case TProcessingRange::PR_GLOBAL: break;
+        case TProcessingRange::PR_SHADOWS:
+            values = {FType.D1S, FType.D2S, FType.D3S};
+            break;
+        case TProcessingRange::PR_MIDTONES:
+            values = {FType.D1M, FType.D2M, FType.D3M};
+            break;
+        case TProcessingRange::PR_HIGHLIGHTS:
+            values = {FType.D1H, FType.D2H, FType.D3H};
+            break;
+        case TProcessingRange::PR_GLOBAL:
+            break;
     }
     FType.Adjust = SelectedRange();
     const bool enabled = FPreviewEnabled;
@@ -241,8 +248,8 @@ void TfrmPSMultiscaleContrast::PreCalculate(bool preview) {
             latest_calculation_ = 0;
             Post(kMsgWaveletsFailed, 0, MessageTag(false, 0));
         } else {
-            FFinalData->CopyAndConvertFromImage(inData, 0, 0, PS_Width - 1, PS_Height - 1,
-                                                PS_Width, PS_Height, BPP, PS_Stride);
+            FFinalData->CopyAndConvertFromImage(inData, 0, 0, PS_Width - 1, PS_Height - 1, PS_Width,
+                                                PS_Height, BPP, PS_Stride);
             latest_calculation_ = FWaveletThread->RequestCalculation(FFinalData.get(), false);
         }
     }

@@ -89,8 +89,8 @@ struct HostBuffers {
 };
 
 // Settings with the same three band values in every range.
-TMultiscaleContrastSettings Everywhere(float small, float medium, float large,
-                                       float strength = 50, bool protect_edges = true) {
+TMultiscaleContrastSettings Everywhere(float small, float medium, float large, float strength = 50,
+                                       bool protect_edges = true) {
     TMultiscaleContrastSettings settings;
     StoreBandValues(settings.Type, TProcessingRange::PR_GLOBAL, small, medium, large);
     settings.Strength = strength;
@@ -104,9 +104,12 @@ struct Bands {
 // The values of one band (1, 2, 3) in the four ranges.
 Bands BandOf(const TProcessingType& type, int band) {
     switch (band) {
-        case 1: return {type.D1G, type.D1S, type.D1M, type.D1H};
-        case 2: return {type.D2G, type.D2S, type.D2M, type.D2H};
-        default: return {type.D3G, type.D3S, type.D3M, type.D3H};
+        case 1:
+            return {type.D1G, type.D1S, type.D1M, type.D1H};
+        case 2:
+            return {type.D2G, type.D2S, type.D2M, type.D2H};
+        default:
+            return {type.D3G, type.D3S, type.D3M, type.D3H};
     }
 }
 void ExpectBand(const TProcessingType& type, int band, Bands expected) {
@@ -159,8 +162,7 @@ class MultiscaleContrastDialogTest : public ::testing::Test {
     // window gone.
     bool Idle(const TfrmPSMultiscaleContrast& dialog) const {
         return dialog.LayersReady() && !dialog.PreviewRunning() && !dialog.FUpdateNeeded &&
-               driver.Enabled("btnOK") &&
-               !driver.Showing("frmStatus");
+               driver.Enabled("btnOK") && !driver.Showing("frmStatus");
     }
 
     std::filesystem::path config_;
@@ -200,8 +202,8 @@ TEST_F(MultiscaleContrastDialogTest, RangeButtonsEditTheBandSettingsModel) {
         TMultiscaleContrastSettings shadows = Everywhere(40, 0, 0);
         shadows.Type.D1S = 70;
         shadows.Type.D3S = 25;
-        ASSERT_TRUE(driver.PumpUntil(
-            [&] { return Idle(dialog) && ShowsPreview(dialog, host, shadows); }));
+        ASSERT_TRUE(
+            driver.PumpUntil([&] { return Idle(dialog) && ShowsPreview(dialog, host, shadows); }));
         ExpectBand(dialog.FType, 1, {40, 70, 40, 40});
         ExpectBand(dialog.FType, 3, {0, 25, 0, 0});
 
@@ -352,9 +354,8 @@ TEST_F(MultiscaleContrastDialogTest, TinyImagesPreviewAndFinish) {
             ASSERT_TRUE(driver.PumpUntil([&] { return Idle(dialog); }));
             driver.SetTrackBar("trkD1G", 90);
             driver.SetTrackBar("trkD3G", 60);
-            ASSERT_TRUE(driver.PumpUntil([&] {
-                return Idle(dialog) && ShowsPreview(dialog, host, Everywhere(90, 0, 60));
-            }));
+            ASSERT_TRUE(driver.PumpUntil(
+                [&] { return Idle(dialog) && ShowsPreview(dialog, host, Everywhere(90, 0, 60)); }));
             driver.Click("btnOK");
         });
         EXPECT_EQ(result, kModalResultOk);
@@ -385,8 +386,8 @@ TEST_F(MultiscaleContrastDialogTest, FailedPreCalculationIsReportedAndTheDialogS
         EXPECT_EQ(shown.back().find("bad_alloc"), std::string::npos) << shown.back();
         EXPECT_FALSE(dialog.LayersReady());
         EXPECT_FALSE(driver.Showing("frmStatus"));
-        for (const char* name : {"trkD1G", "edtD1G", "btnShadows", "trkStrength",
-                                 "chkProtectEdges", "btnReset", "btnCancel"})
+        for (const char* name : {"trkD1G", "edtD1G", "btnShadows", "trkStrength", "chkProtectEdges",
+                                 "btnReset", "btnCancel"})
             EXPECT_TRUE(driver.Enabled(name)) << name;
 
         dialog.FData = std::move(section);

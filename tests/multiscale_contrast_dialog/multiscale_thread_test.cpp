@@ -29,8 +29,7 @@ class MessageProbe : public ui::Form {
     bool Has(std::uint32_t number, std::intptr_t lparam) const { return Count(number, lparam) > 0; }
     int Count(std::uint32_t number, std::intptr_t lparam) const {
         int count = 0;
-        for (const ui::Message& m : received)
-            count += m.message == number && m.lparam == lparam;
+        for (const ui::Message& m : received) count += m.message == number && m.lparam == lparam;
         return count;
     }
     std::vector<ui::Message> received;

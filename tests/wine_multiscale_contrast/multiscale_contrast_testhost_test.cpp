@@ -200,11 +200,11 @@ TEST_F(MultiscaleContrastTesthostTest, GlobalAndShadowsSlidersDragThenOkMatchThe
                                "wait-text edtD1G 50\n"
                                "track trkD2G 30\n"
                                "wait-text edtD2G 30\n" +
-                               idle + "click btnShadows\n"
+                               idle +
+                               "click btnShadows\n"
                                "track trkD3G 40\n"
                                "wait-text edtD3G 40\n" +
-                               idle + "drag imgPreview 300 300 180 220\n" + idle +
-                               "click btnOK\n";
+                               idle + "drag imgPreview 300 300 180 220\n" + idle + "click btnOK\n";
     for (const Mode& mode : {kRgb8, kGray16}) {
         SCOPED_TRACE(mode.name);
         const std::vector<unsigned> samples = FileSamples(mode);
