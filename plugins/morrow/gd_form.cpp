@@ -182,7 +182,15 @@ void TfrmGeneralDeconvolution::SetTags() {
 
 void TfrmGeneralDeconvolution::InstallHandlers() {
     cmbDeconType.OnClick = [this](ui::Widget&) { UpdateControlStates(); };
-    chkDering.OnClick = [this](ui::Widget&) { UpdateControlStates(); };
+    // The Deringing page stays usable during a run; the solver and kernel rules must not
+    // then wake the controls the run has disabled.
+    chkDering.OnClick = [this](ui::Widget&) {
+        if (Running()) {
+            UpdateDeringControls();
+        } else {
+            UpdateControlStates();
+        }
+    };
     cmbPSFType.OnClick = [this](ui::Widget&) {
         UpdateSizeRange();
         RestorePSFControls();
@@ -310,6 +318,10 @@ void TfrmGeneralDeconvolution::UpdateControlStates() {
             break;
     }
     EnableTaggedControls(kTagLinear, true);
+    UpdateDeringControls();
+}
+
+void TfrmGeneralDeconvolution::UpdateDeringControls() {
     const bool dering = chkDering.Checked();
     edtDeringAmount.SetEnabled(dering);
     trkDeringAmount.SetEnabled(dering);

@@ -112,6 +112,7 @@ class TfrmGeneralDeconvolution : public ui::TJobDialog<TGeneralDeconvolutionThre
     void RestorePSFControls();
     void EnableTaggedControls(std::intptr_t tag, bool enabled);
     void UpdateControlStates();
+    void UpdateDeringControls();
     void EnableControls(bool enable) override;
     std::string JobFailureMessage(const std::string& reason) const override;
     void LoadSettings();

@@ -414,6 +414,13 @@ TEST_F(GeneralDeconvolutionFormTest, CancelDuringALongRunStopsAndWritesNothing) 
         EXPECT_FALSE(driver_.Enabled("cmbDeconType"));
         EXPECT_FALSE(driver_.Enabled("edtSigma"));
         EXPECT_FALSE(driver_.Enabled("btnPreview"));
+        // Deringing may be switched meanwhile; that wakes no control the run disabled.
+        driver_.SelectPage("pgcBlurKernel", 2);
+        ASSERT_TRUE(driver_.Click("chkDering"));
+        EXPECT_TRUE(driver_.Enabled("edtDeringAmount"));
+        EXPECT_FALSE(driver_.Enabled("edtIterations"));
+        EXPECT_FALSE(driver_.Enabled("edtStrength"));
+        EXPECT_FALSE(driver_.Enabled("chkLinearColorSpace"));
         driver_.Click("btnCancel");
     });
     EXPECT_EQ(result, ui::kModalResultCancel);
