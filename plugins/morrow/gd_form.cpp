@@ -204,6 +204,7 @@ void TfrmGeneralDeconvolution::InstallHandlers() {
     btnOK.OnClick = [this](ui::Widget&) { StartProcessing(false); };
 
     OnShow = [this](ui::Form&) { FormShow(); };
+    OnDpiChanged = [this](ui::Form&) { FPreview->UpdatePreview(); };
     // Closing is always allowed. A running worker is asked to stop (every solver stops
     // within one iteration) and its thread is waited for.
     OnCloseQuery = [this](ui::Form&, bool&) { StopJobForClosing("Stopping..."); };
