@@ -2,20 +2,18 @@
 
 namespace corvex::morrow {
 
-TGeneralDeconvolutionThread::TGeneralDeconvolutionThread(std::int32_t width, std::int32_t height)
-    : TWorkerThread(kThreadName, ResetOrder::kAfterTask), FData(width, height) {}
+TGeneralDeconvolutionThread::TGeneralDeconvolutionThread() : TJobThread(kThreadName) {}
 
 // The task reads this object's fields, so the thread must end before they go.
 TGeneralDeconvolutionThread::~TGeneralDeconvolutionThread() { EndAndWait(); }
 
-void TGeneralDeconvolutionThread::DoTask() {
-    bool failed = false;
-    try {
-        RunGeneralDeconvolution(FData, FSettings, FPreview, Sink(), &FPreviewBitmap);
-    } catch (...) {
-        failed = true;
+void TGeneralDeconvolutionThread::RunJob() {
+    if (FPreview) {
+        RunGeneralDeconvolutionPreview(FImage, FImageSection, FSettings, Sink(),
+                                       &FPreviewBitmap);
+    } else {
+        RunGeneralDeconvolutionJob(FImage, FSettings, Sink());
     }
-    if (failed && !Sink().Terminated()) Sink().Post(kRunFailed, 0, 0);
 }
 
 }  // namespace corvex::morrow

@@ -1,49 +1,47 @@
 // TGeneralDeconvolutionThread: the worker of one deconvolution deblur run started by the
 // dialog.
 //
-// One worker per run: the dialog creates it with the run's size, fills FData and the
-// settings, calls Start once, and ends the worker (terminate, wake, wait) when the run's
-// completion message arrives or the dialog closes. The task runs the engine on FData:
-//  - preview: the picture is left in FPreviewBitmap before kPreviewRunDone is posted;
-//  - final: the result is left in FData before kFinalRunDone is posted.
-// A run that fails (no memory) posts kRunFailed, so the dialog can tell the user and go back
-// to idle; a run stopped on request posts nothing.
+// One worker per run: the dialog fills the fields, calls Start once, and ends the worker
+// (terminate, wake, wait) when the run's completion message arrives or the dialog closes.
+// The task runs the same jobs as the command-line tool on the host buffers:
+//  - preview: the section at the origin of a 500 x 500 plane; the picture is left in
+//    FPreviewBitmap before kPreviewRunDone is posted;
+//  - final: the whole image, written into the host's output buffer before kFinalRunDone is
+//    posted.
+// A run that fails (no memory, unusable host data) throws, and TJobThread reports it, so the
+// dialog can tell the user and go back to idle; a run stopped on request posts nothing and
+// writes nothing.
 #pragma once
 
-#include <cstdint>
-
+#include "host/host_image.h"
 #include "image/bitmap24.h"
-#include "image/data_container_rgb.h"
-#include "plugins/morrow/gd_engine.h"
+#include "plugins/morrow/general_deconvolution_job.h"
 #include "plugins/morrow/gd_types.h"
-#include "ui/worker_thread.h"
+#include "ui/job_thread.h"
 
 namespace corvex::morrow {
 
-// Posted when a run ends without a result and without having been asked to stop.
-inline constexpr std::uint32_t kRunFailed = 0x8013;
-
-// What the dialog shows when kRunFailed arrives.
+// What the dialog shows when a run fails.
 inline constexpr char kRunFailedText[] =
     "The deconvolution could not be completed, probably for lack of memory. The image has not "
     "been changed.";
 
-class TGeneralDeconvolutionThread : public ui::TWorkerThread {
+class TGeneralDeconvolutionThread : public ui::TJobThread {
   public:
-    TGeneralDeconvolutionThread(std::int32_t width, std::int32_t height);
+    TGeneralDeconvolutionThread();
     ~TGeneralDeconvolutionThread() override;
 
     // Set by the dialog before Start, read by the task only.
+    host::HostImage FImage;
+    ImageSection FImageSection;  // preview only
     GDSettings FSettings;
     bool FPreview = false;
-    // The image of the run, values 0..1; filled before Start, read after kFinalRunDone.
-    image::TDataContainerRGB FData;
 
-    // The preview picture; the dialog takes it after kPreviewRunDone.
+    // The preview picture; the dialog takes it after the thread has ended.
     image::Bitmap24 FPreviewBitmap;
 
   protected:
-    void DoTask() override;
+    void RunJob() override;
 };
 
 }  // namespace corvex::morrow

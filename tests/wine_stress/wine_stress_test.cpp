@@ -30,6 +30,7 @@ struct StressPlugin {
 constexpr StressPlugin kPlugins[] = {
     {"Denoise", "plugins/Denoise/Denoise.8bf", "frmDCTDenoise"},
     {"halden", "plugins/halden/halden.8bf", "frmSDDeconvolution"},
+    {"morrow", "plugins/morrow/morrow.8bf", "frmGeneralDeconvolution"},
     {"tessel", "plugins/tessel/tessel.8bf", "frmTessel"},
     {"Multiscale", "plugins/Multiscale/Multiscale.8bf", "frmPSMultiscaleContrast"},
 };
