@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -13,23 +12,24 @@
 #include "plugins/tessel/preview_section.h"
 #include "ui/dialog_support.h"
 #include "ui/message_numbers.h"
-#include "ui/settings.h"
 
 namespace corvex::tessel {
 namespace {
 
-constexpr const char* kFilterItems[] = {"Gaussian", "Exponential", "Lorentzian", "Cauchy"};
-constexpr TTSLFilter kFilters[] = {TTSLFilter::TSL_GAUSSIAN, TTSLFilter::TSL_EXPONENTIAL,
-                                   TTSLFilter::TSL_LORENTZIAN, TTSLFilter::TSL_CAUCHY};
-constexpr const char* kDetailKeys[] = {"D1", "D2", "D3", "D4", "D5"};
+// The settings keys of the pairs, in the order of TfrmTessel::Pairs().
+constexpr const char* kPairKeys[] = {"D1", "D2", "D3", "D4", "D5", "Halo"};
+constexpr char kFilterKey[] = "Filter";
 
-// The track bar position for an edit's value: nearest integer, halves to even,
-// held in the track bar's range (the edit clamps on Enter too, so this only
-// guards odd text).
-std::int32_t PositionOf(double value, const ui::TrackBar& track) {
-    if (std::isnan(value)) return track.Min();
-    return static_cast<std::int32_t>(
-        std::nearbyint(std::clamp(value, double(track.Min()), double(track.Max()))));
+std::int32_t StoredDefault(const char* key) {
+    return ui::SettingOf(kTesselSettings, key).stored_default;
+}
+
+// The separation filter of a list index; no item selected means the default filter.
+TTSLFilter FilterOfItem(std::int32_t item) {
+    if (item < 0 || item >= std::int32_t(std::size(kFilterOfItem))) {
+        item = StoredDefault(kFilterKey);
+    }
+    return kFilterOfItem[item];
 }
 
 }  // namespace
@@ -50,22 +50,19 @@ TfrmTessel::TfrmTessel(const host::HostImage& image)
     SetPosition(ui::FormPosition::kOwnerFormCenter);
     LayoutControls();
 
-    for (ui::TrackBar* track : {&trkD1, &trkD2, &trkD3, &trkD4, &trkD5, &trkHalo}) {
-        track->SetRange(0, 100);
-        track->SetFrequency(5);
+    const std::array<ui::TTrackEditPair*, 6> pairs = Pairs();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        ui::TTrackEditPair& pair = *pairs[i];
+        ui::ApplyRanges(ui::SettingOf(kTesselSettings, kPairKeys[i]), pair);
+        pair.Track().SetFrequency(5);
+        pair.Edit().SetAllowDec(true);
+        pair.Edit().SetAllowNeg(true);
+        pair.Edit().SetIncrement(1);
+        pair.SetPosition(StoredDefault(kPairKeys[i]));
     }
-    for (ui::TNumEdit* edit : {&edtD1, &edtD2, &edtD3, &edtD4, &edtD5, &edtHalo}) {
-        edit->SetAllowDec(true);
-        edit->SetAllowNeg(true);
-        edit->SetMinValue(0);
-        edit->SetMaxValue(100);
-        edit->SetIncrement(1);
-        edit->SetFloatValue(0);
-    }
-    trkHalo.SetPosition(kDefaultHaloPosition);
-    edtHalo.SetFloatValue(kDefaultHaloPosition);
-    for (const char* item : kFilterItems) cmbFilter.AddItem(item);
-    cmbFilter.SetItemIndex(kDefaultFilterItem);
+    const ui::SettingSpec& filter = ui::SettingOf(kTesselSettings, kFilterKey);
+    ui::FillItems(filter, cmbFilter);
+    cmbFilter.SetItemIndex(filter.stored_default);
 
     btnCancel.SetCancel(true);
     FPreview = std::make_unique<ui::TfrmPreview>(this);
@@ -96,20 +93,24 @@ void TfrmTessel::LayoutControls() {
     btnCancel.SetBounds(198, 522, 75, 27);
 }
 
-void TfrmTessel::InstallHandlers() {
-    const std::array<ui::TrackBar*, 6> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5, &trkHalo};
-    const std::array<ui::TNumEdit*, 6> edits{&edtD1, &edtD2, &edtD3, &edtD4, &edtD5, &edtHalo};
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        ui::TrackBar& track = *tracks[i];
-        ui::TNumEdit& edit = *edits[i];
-        track.OnChange = [this, &track, &edit](ui::Widget&) {
-            edit.SetFloatValue(track.Position());
-            StartPreview();
-        };
-        edit.OnUpdated = [&track, &edit](ui::Widget&) {
-            track.SetPosition(PositionOf(edit.FloatValue(), track));
-        };
+std::array<ui::TTrackEditPair*, 6> TfrmTessel::Pairs() {
+    return {&FD1Pair, &FD2Pair, &FD3Pair, &FD4Pair, &FD5Pair, &FHaloPair};
+}
+
+std::array<ui::SettingControl, 7> TfrmTessel::SettingControls() {
+    std::array<ui::SettingControl, 7> controls;
+    const std::array<ui::TTrackEditPair*, 6> pairs = Pairs();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        controls[i] = {.key = kPairKeys[i], .pair = pairs[i]};
     }
+    controls[6] = {.key = kFilterKey, .list = &cmbFilter};
+    return controls;
+}
+
+void TfrmTessel::InstallHandlers() {
+    // A moved bar recombines the preview (loading the settings raises this too, while
+    // the preview is still off).
+    for (ui::TTrackEditPair* pair : Pairs()) pair->OnBarValueShown = [this] { StartPreview(); };
     cmbFilter.OnChange = [this](ui::Widget&) { PreCalculate(true); };
     btnReset.OnClick = [this](ui::Widget&) { ResetAdjustments(); };
     btnOK.OnClick = [this](ui::Widget&) { PreCalculate(false); };
@@ -196,10 +197,7 @@ void TfrmTessel::PreCalculate(bool preview) {
     ui::PlaceStatusWindow(*this, *FStatus, "Pre-calculating...");
     FImageSection = FPreview->FImageSection;
     EnableAdjustments(false);
-    const std::int32_t item = cmbFilter.ItemIndex();
-    const TTSLFilter filter = item >= 0 && item < std::int32_t(std::size(kFilters))
-                                  ? kFilters[item]
-                                  : TTSLFilter::TSL_LORENTZIAN;
+    const TTSLFilter filter = FilterOfItem(cmbFilter.ItemIndex());
     calculating_ = true;
     if (preview) {
         layers_ready_ = false;
@@ -225,13 +223,9 @@ void TfrmTessel::PreCalculate(bool preview) {
 }
 
 TTSLSettings TfrmTessel::AdjustmentSettings() const {
-    const std::int32_t item = cmbFilter.ItemIndex();
-    const TTSLFilter filter = item >= 0 && item < std::int32_t(std::size(kFilters))
-                                  ? kFilters[item]
-                                  : TTSLFilter::TSL_LORENTZIAN;
-    return SettingsFromAdjustments({edtD1.FloatValue(), edtD2.FloatValue(), edtD3.FloatValue(),
-                                    edtD4.FloatValue(), edtD5.FloatValue()},
-                                   edtHalo.FloatValue(), filter);
+    return SettingsFromAdjustments({FD1Pair.Value(), FD2Pair.Value(), FD3Pair.Value(),
+                                    FD4Pair.Value(), FD5Pair.Value()},
+                                   FHaloPair.Value(), FilterOfItem(cmbFilter.ItemIndex()));
 }
 
 void TfrmTessel::StartPreview() {
@@ -341,20 +335,22 @@ void TfrmTessel::TaskFailed(const ui::Message& message) {
 // preview), and the filter back to "Lorentzian"; a filter that changes builds
 // the layers again, so the preview keeps showing what OK would produce.
 void TfrmTessel::ResetAdjustments() {
-    const std::array<ui::TrackBar*, 6> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5, &trkHalo};
-    const std::array<ui::TNumEdit*, 6> edits{&edtD1, &edtD2, &edtD3, &edtD4, &edtD5, &edtHalo};
+    const std::array<ui::TTrackEditPair*, 6> pairs = Pairs();
     bool edit_only_change = false;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const std::int32_t position = tracks[i] == &trkHalo ? kDefaultHaloPosition : 0;
-        tracks[i]->SetPosition(position);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        ui::TTrackEditPair& pair = *pairs[i];
+        const std::int32_t position = StoredDefault(kPairKeys[i]);
+        // Only a bar that moves starts a preview here.
+        pair.Track().SetPosition(position);
         // A fraction typed into an edit whose track bar already stood at the
         // default.
-        const std::string before = edits[i]->Caption();
-        edits[i]->SetFloatValue(position);
-        edit_only_change = edit_only_change || edits[i]->Caption() != before;
+        const std::string before = pair.Edit().Caption();
+        pair.Edit().SetFloatValue(pair.ValueOf(position));
+        edit_only_change = edit_only_change || pair.Edit().Caption() != before;
     }
-    const bool filter_changed = cmbFilter.ItemIndex() != kDefaultFilterItem;
-    cmbFilter.SetItemIndex(kDefaultFilterItem);
+    const std::int32_t default_item = StoredDefault(kFilterKey);
+    const bool filter_changed = cmbFilter.ItemIndex() != default_item;
+    cmbFilter.SetItemIndex(default_item);
     if (filter_changed) {
         PreCalculate(true);
     } else if (edit_only_change) {
@@ -365,15 +361,7 @@ void TfrmTessel::ResetAdjustments() {
 void TfrmTessel::LoadSettings() {
     FPreviewEnabled = false;
     try {
-        const ui::SettingsSection section(kSettingsSection);
-        const std::array<ui::TrackBar*, 5> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5};
-        for (std::size_t i = 0; i < tracks.size(); ++i) {
-            tracks[i]->SetPosition(section.ReadInteger(kDetailKeys[i], 0));
-        }
-        trkHalo.SetPosition(section.ReadInteger("Halo", kDefaultHaloPosition));
-        const std::int32_t item = section.ReadInteger("Filter", kDefaultFilterItem);
-        cmbFilter.SetItemIndex(
-            item >= 0 && item < std::int32_t(std::size(kFilterItems)) ? item : kDefaultFilterItem);
+        ui::LoadSettingsTable(kSettingsSection, kTesselSettings, SettingControls());
     } catch (...) {
         // An unreadable settings file leaves the defaults.
     }
@@ -381,13 +369,7 @@ void TfrmTessel::LoadSettings() {
 }
 
 void TfrmTessel::SaveSettings() {
-    ui::SettingsSection section(kSettingsSection);
-    const std::array<const ui::TrackBar*, 5> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5};
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        section.WriteInteger(kDetailKeys[i], tracks[i]->Position());
-    }
-    section.WriteInteger("Halo", trkHalo.Position());
-    section.WriteInteger("Filter", cmbFilter.ItemIndex());
+    ui::SaveSettingsTable(kSettingsSection, kTesselSettings, SettingControls());
 }
 
 }  // namespace corvex::tessel

@@ -16,26 +16,25 @@
 // preview's layers again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "host/host_image.h"
 #include "image/bitmap24.h"
 #include "image/data_container_rgb.h"
+#include "plugins/tessel/tessel_settings.h"
 #include "plugins/tessel/tessel_thread.h"
 #include "ui/form.h"
 #include "ui/num_edit.h"
 #include "ui/preview_form.h"
 #include "ui/rect.h"
+#include "ui/settings_binding.h"
 #include "ui/status_form.h"
+#include "ui/track_edit_pair.h"
 #include "ui/widgets.h"
 
 namespace corvex::tessel {
-
-// Section of the settings file; keys "D1" .. "D5", "Halo", "Filter".
-inline constexpr char kSettingsSection[] = "Tessel";
-inline constexpr std::int32_t kDefaultHaloPosition = 100;
-inline constexpr std::int32_t kDefaultFilterItem = 2;  // "Lorentzian"
 
 class TfrmTessel : public ui::Form {
   public:
@@ -77,6 +76,14 @@ class TfrmTessel : public ui::Form {
     ui::Button btnReset{&grpAdjustments, "btnReset", "Reset All Adjustments"};
     ui::Button btnOK{this, "btnOK", "OK"};
     ui::Button btnCancel{this, "btnCancel", "Cancel"};
+    // Each edit shows its bar's position; a committed edit moves the bar to the nearest
+    // position, and when the bar stays the edit keeps what was typed.
+    ui::TTrackEditPair FD1Pair{trkD1, edtD1, ui::LinearScaling()};
+    ui::TTrackEditPair FD2Pair{trkD2, edtD2, ui::LinearScaling()};
+    ui::TTrackEditPair FD3Pair{trkD3, edtD3, ui::LinearScaling()};
+    ui::TTrackEditPair FD4Pair{trkD4, edtD4, ui::LinearScaling()};
+    ui::TTrackEditPair FD5Pair{trkD5, edtD5, ui::LinearScaling()};
+    ui::TTrackEditPair FHaloPair{trkHalo, edtHalo, ui::LinearScaling()};
 
     ui::Rect FImageSection;  // the section of the last pre-calculation
     bool FPreviewEnabled = false;
@@ -120,6 +127,9 @@ class TfrmTessel : public ui::Form {
     void ResetAdjustments();
     void LoadSettings();
     void SaveSettings();
+    // The pairs in the order of their keys "D1" .. "D5", "Halo".
+    std::array<ui::TTrackEditPair*, 6> Pairs();
+    std::array<ui::SettingControl, 7> SettingControls();
 
     bool out_of_memory_ = false;
     bool closing_ = false;
