@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 
-#include "image/host_bitmap.h"
 #include "platform/messages.h"
 #include "plugins/tessel/preview_section.h"
 #include "ui/dialog_support.h"
@@ -35,15 +34,8 @@ TTSLFilter FilterOfItem(std::int32_t item) {
 }  // namespace
 
 TfrmTessel::TfrmTessel(const host::HostImage& image)
-    : Form(nullptr, "frmTessel", "Corvex - Multiscale Sharpen"),
-      inData(image.inData),
-      outData(image.outData),
-      BPP(image.BPP),
-      PS_Width(image.PS_Width),
-      PS_Height(image.PS_Height),
-      PS_Stride(image.Stride),
-      OutStride(image.OutStride != 0 ? image.OutStride : image.Stride),
-      ColorImage(image.ColorImage) {
+    : TPluginDialog("frmTessel", "Corvex - Multiscale Sharpen") {
+    SetHostImage(image);
     SetStyle(ui::FormStyle::kDialog);
     SetFont({"Tahoma", 8});
     SetClientSize(281, 559);
@@ -65,8 +57,6 @@ TfrmTessel::TfrmTessel(const host::HostImage& image)
     cmbFilter.SetItemIndex(filter.stored_default);
 
     btnCancel.SetCancel(true);
-    FPreview = std::make_unique<ui::TfrmPreview>(this);
-    FStatus = std::make_unique<ui::TfrmStatus>(this);
     // Handlers last, so the initial states above raise nothing.
     InstallHandlers();
 }
@@ -118,10 +108,6 @@ void TfrmTessel::InstallHandlers() {
 
     OnShow = [this](ui::Form&) { FormShow(); };
     OnCloseQuery = [this](ui::Form&, bool&) { FormCloseQuery(); };
-    OnClose = [this](ui::Form&, ui::CloseAction&) {
-        FStatus->Hide();
-        FPreview->Hide();
-    };
     OnMessage(ui::kMsgPlacePreview, [this](const ui::Message&) { StartUp(); });
     OnMessage(ui::kMsgSectionChanged, [this](const ui::Message&) {
         if (!closing_ && !final_running_) PreCalculate(true);
@@ -135,37 +121,26 @@ void TfrmTessel::InstallHandlers() {
 }
 
 void TfrmTessel::FormShow() {
-    host::HostImage image;
-    image.inData = inData;
-    image.PS_Width = PS_Width;
-    image.PS_Height = PS_Height;
-    image.BPP = BPP;
-    image.Stride = PS_Stride;
-    ImageContainer = std::make_unique<image::TDataContainerRGB>(PS_Width, PS_Height);
-    FData = std::make_unique<image::TDataContainerRGB>(PreviewSectionSize(PS_Width),
-                                                       PreviewSectionSize(PS_Height));
+    const host::HostImage& host_image = Image();
+    const std::int32_t width = host_image.PS_Width;
+    const std::int32_t height = host_image.PS_Height;
+    ImageContainer = std::make_unique<image::TDataContainerRGB>(width, height);
+    FData = std::make_unique<image::TDataContainerRGB>(PreviewSectionSize(width),
+                                                       PreviewSectionSize(height));
     if (!ImageContainer->IsValid() || !FData->IsValid()) {
         // Nothing can be filtered: the entry point tells the host (memory full).
         out_of_memory_ = true;
         SetModalResult(ui::kModalResultCancel);
         return;
     }
-    ImageContainer->CopyAndConvertFromImage(inData, 0, 0, PS_Width - 1, PS_Height - 1, PS_Width,
-                                            PS_Height, BPP, PS_Stride);
+    ImageContainer->CopyAndConvertFromImage(host_image.inData, 0, 0, width - 1, height - 1, width,
+                                            height, host_image.BPP, host_image.Stride);
     FThread = std::make_unique<TTesselThread>();
     FPreviewEnabled = false;
     // Nothing can be adjusted before the first layers are ready.
-    EnableAdjustments(false);
-
-    FPreview->inData = inData;
-    FPreview->PS_Width = PS_Width;
-    FPreview->PS_Height = PS_Height;
-    FPreview->Stride = PS_Stride;
-    FPreview->ColorImage = ColorImage;
-    FPreview->OriginalBitmap =
-        image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, PS_Stride);
-    FPreview->Show();
-    Post(ui::kMsgPlacePreview);
+    EnableControls(false);
+    // Its placing message is handled here: StartUp places the window first.
+    ShowPreviewWindow();
 }
 
 // The rest of the start-up, once the dialog is on screen. The stored settings
@@ -186,7 +161,7 @@ void TfrmTessel::FormCloseQuery() {
     ui::EndWorker(FThread);
 }
 
-void TfrmTessel::EnableAdjustments(bool enable) {
+void TfrmTessel::EnableControls(bool enable) {
     btnOK.SetEnabled(enable);
     ui::EnableControlsIn(grpAdjustments, enable);
 }
@@ -196,7 +171,7 @@ void TfrmTessel::PreCalculate(bool preview) {
     FPreview->SetEnabled(false);
     ui::PlaceStatusWindow(*this, *FStatus, "Pre-calculating...");
     FImageSection = FPreview->FImageSection;
-    EnableAdjustments(false);
+    EnableControls(false);
     const TTSLFilter filter = FilterOfItem(cmbFilter.ItemIndex());
     calculating_ = true;
     if (preview) {
@@ -209,7 +184,10 @@ void TfrmTessel::PreCalculate(bool preview) {
     // it.
     final_running_ = true;
     layers_ready_ = false;
-    FFinalData = std::make_unique<image::TDataContainerRGB>(PS_Width, PS_Height);
+    const host::HostImage& host_image = Image();
+    const std::int32_t width = host_image.PS_Width;
+    const std::int32_t height = host_image.PS_Height;
+    FFinalData = std::make_unique<image::TDataContainerRGB>(width, height);
     if (!FFinalData->IsValid()) {
         // The container has told the user; the failure handler makes the dialog
         // usable.
@@ -217,8 +195,8 @@ void TfrmTessel::PreCalculate(bool preview) {
         Post(kMsgTaskFailed, 0, MessageTag(false, 0));
         return;
     }
-    FFinalData->CopyAndConvertFromImage(inData, 0, 0, PS_Width - 1, PS_Height - 1, PS_Width,
-                                        PS_Height, BPP, PS_Stride);
+    FFinalData->CopyAndConvertFromImage(host_image.inData, 0, 0, width - 1, height - 1, width,
+                                        height, host_image.BPP, host_image.Stride);
     latest_calculation_ = FThread->RequestCalculation(FFinalData.get(), filter, false);
 }
 
@@ -246,7 +224,7 @@ void TfrmTessel::StartFinal() {
     FPreview->SetEnabled(false);
     ui::PlaceStatusWindow(*this, *FStatus, "Working...");
     FThread->RequestProcessing(FFinalData.get(), settings, false);
-    EnableAdjustments(false);
+    EnableControls(false);
 }
 
 void TfrmTessel::WaveletsReady(const ui::Message& message) {
@@ -257,7 +235,7 @@ void TfrmTessel::WaveletsReady(const ui::Message& message) {
     const bool preview = TagPreview(message.lparam);
     calculating_ = false;
     if (preview) layers_ready_ = true;
-    EnableAdjustments(true);
+    EnableControls(true);
     FPreviewEnabled = true;
     if (preview) {
         StartPreview();
@@ -278,10 +256,11 @@ void TfrmTessel::ProcessingDone(const ui::Message& message) {
         return;
     }
     FPreview->SetEnabled(true);
-    const std::int32_t stride = OutStride != 0 ? OutStride : PS_Stride;
-    FFinalData->CopyAndConvertToImage(outData, 0, 0, ImageContainer->Width() - 1,
-                                      ImageContainer->Height() - 1, PS_Width, PS_Height, BPP,
-                                      stride);
+    const host::HostImage& host_image = Image();
+    FFinalData->CopyAndConvertToImage(host_image.outData, 0, 0, ImageContainer->Width() - 1,
+                                      ImageContainer->Height() - 1, host_image.PS_Width,
+                                      host_image.PS_Height, host_image.BPP,
+                                      host_image.OutputStride());
     ui::EndWorker(FThread);
     ui::SaveSettingsShowingErrors([this] { SaveSettings(); });
     SetModalResult(ui::kModalResultOk);
@@ -320,7 +299,7 @@ void TfrmTessel::TaskFailed(const ui::Message& message) {
     FStatus->Hide();
     FPreview->SetEnabled(true);
     if (!calculating_) {
-        EnableAdjustments(true);
+        EnableControls(true);
         FPreviewEnabled = true;
     }
     platform::ShowErrorMessage(final_run ? "There is not enough memory to sharpen the "
