@@ -2,74 +2,61 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
 
-#include "image/host_bitmap.h"
 #include "platform/messages.h"
 #include "plugins/tessel/preview_section.h"
 #include "ui/dialog_support.h"
 #include "ui/message_numbers.h"
-#include "ui/settings.h"
 
 namespace corvex::tessel {
 namespace {
 
-constexpr const char* kFilterItems[] = {"Gaussian", "Exponential", "Lorentzian", "Cauchy"};
-constexpr TTSLFilter kFilters[] = {TTSLFilter::TSL_GAUSSIAN, TTSLFilter::TSL_EXPONENTIAL,
-                                   TTSLFilter::TSL_LORENTZIAN, TTSLFilter::TSL_CAUCHY};
-constexpr const char* kDetailKeys[] = {"D1", "D2", "D3", "D4", "D5"};
+// The settings keys of the pairs, in the order of TfrmTessel::Pairs().
+constexpr const char* kPairKeys[] = {"D1", "D2", "D3", "D4", "D5", "Halo"};
+constexpr char kFilterKey[] = "Filter";
 
-// The track bar position for an edit's value: nearest integer, halves to even,
-// held in the track bar's range (the edit clamps on Enter too, so this only
-// guards odd text).
-std::int32_t PositionOf(double value, const ui::TrackBar& track) {
-    if (std::isnan(value)) return track.Min();
-    return static_cast<std::int32_t>(
-        std::nearbyint(std::clamp(value, double(track.Min()), double(track.Max()))));
+std::int32_t StoredDefault(const char* key) {
+    return ui::SettingOf(kTesselSettings, key).stored_default;
+}
+
+// The separation filter of a list index; no item selected means the default filter.
+TTSLFilter FilterOfItem(std::int32_t item) {
+    if (item < 0 || item >= std::int32_t(std::size(kFilterOfItem))) {
+        item = StoredDefault(kFilterKey);
+    }
+    return kFilterOfItem[item];
 }
 
 }  // namespace
 
 TfrmTessel::TfrmTessel(const host::HostImage& image)
-    : Form(nullptr, "frmTessel", "Corvex - Multiscale Sharpen"),
-      inData(image.inData),
-      outData(image.outData),
-      BPP(image.BPP),
-      PS_Width(image.PS_Width),
-      PS_Height(image.PS_Height),
-      PS_Stride(image.Stride),
-      OutStride(image.OutStride != 0 ? image.OutStride : image.Stride),
-      ColorImage(image.ColorImage) {
+    : TPluginDialog("frmTessel", "Corvex - Multiscale Sharpen") {
+    SetHostImage(image);
     SetStyle(ui::FormStyle::kDialog);
     SetFont({"Tahoma", 8});
     SetClientSize(281, 559);
     SetPosition(ui::FormPosition::kOwnerFormCenter);
     LayoutControls();
 
-    for (ui::TrackBar* track : {&trkD1, &trkD2, &trkD3, &trkD4, &trkD5, &trkHalo}) {
-        track->SetRange(0, 100);
-        track->SetFrequency(5);
+    const std::array<ui::TTrackEditPair*, 6> pairs = Pairs();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        ui::TTrackEditPair& pair = *pairs[i];
+        ui::ApplyRanges(ui::SettingOf(kTesselSettings, kPairKeys[i]), pair);
+        pair.Track().SetFrequency(5);
+        pair.Edit().SetAllowDec(true);
+        pair.Edit().SetAllowNeg(true);
+        pair.Edit().SetIncrement(1);
+        pair.SetPosition(StoredDefault(kPairKeys[i]));
     }
-    for (ui::TNumEdit* edit : {&edtD1, &edtD2, &edtD3, &edtD4, &edtD5, &edtHalo}) {
-        edit->SetAllowDec(true);
-        edit->SetAllowNeg(true);
-        edit->SetMinValue(0);
-        edit->SetMaxValue(100);
-        edit->SetIncrement(1);
-        edit->SetFloatValue(0);
-    }
-    trkHalo.SetPosition(kDefaultHaloPosition);
-    edtHalo.SetFloatValue(kDefaultHaloPosition);
-    for (const char* item : kFilterItems) cmbFilter.AddItem(item);
-    cmbFilter.SetItemIndex(kDefaultFilterItem);
+    const ui::SettingSpec& filter = ui::SettingOf(kTesselSettings, kFilterKey);
+    ui::FillItems(filter, cmbFilter);
+    cmbFilter.SetItemIndex(filter.stored_default);
 
     btnCancel.SetCancel(true);
-    FPreview = std::make_unique<ui::TfrmPreview>(this);
-    FStatus = std::make_unique<ui::TfrmStatus>(this);
     // Handlers last, so the initial states above raise nothing.
     InstallHandlers();
 }
@@ -96,20 +83,24 @@ void TfrmTessel::LayoutControls() {
     btnCancel.SetBounds(198, 522, 75, 27);
 }
 
-void TfrmTessel::InstallHandlers() {
-    const std::array<ui::TrackBar*, 6> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5, &trkHalo};
-    const std::array<ui::TNumEdit*, 6> edits{&edtD1, &edtD2, &edtD3, &edtD4, &edtD5, &edtHalo};
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        ui::TrackBar& track = *tracks[i];
-        ui::TNumEdit& edit = *edits[i];
-        track.OnChange = [this, &track, &edit](ui::Widget&) {
-            edit.SetFloatValue(track.Position());
-            StartPreview();
-        };
-        edit.OnUpdated = [&track, &edit](ui::Widget&) {
-            track.SetPosition(PositionOf(edit.FloatValue(), track));
-        };
+std::array<ui::TTrackEditPair*, 6> TfrmTessel::Pairs() {
+    return {&FD1Pair, &FD2Pair, &FD3Pair, &FD4Pair, &FD5Pair, &FHaloPair};
+}
+
+std::array<ui::SettingControl, 7> TfrmTessel::SettingControls() {
+    std::array<ui::SettingControl, 7> controls;
+    const std::array<ui::TTrackEditPair*, 6> pairs = Pairs();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        controls[i] = {.key = kPairKeys[i], .pair = pairs[i]};
     }
+    controls[6] = {.key = kFilterKey, .list = &cmbFilter};
+    return controls;
+}
+
+void TfrmTessel::InstallHandlers() {
+    // A moved bar recombines the preview (loading the settings raises this too, while
+    // the preview is still off).
+    for (ui::TTrackEditPair* pair : Pairs()) pair->OnBarValueShown = [this] { StartPreview(); };
     cmbFilter.OnChange = [this](ui::Widget&) { PreCalculate(true); };
     btnReset.OnClick = [this](ui::Widget&) { ResetAdjustments(); };
     btnOK.OnClick = [this](ui::Widget&) { PreCalculate(false); };
@@ -117,10 +108,6 @@ void TfrmTessel::InstallHandlers() {
 
     OnShow = [this](ui::Form&) { FormShow(); };
     OnCloseQuery = [this](ui::Form&, bool&) { FormCloseQuery(); };
-    OnClose = [this](ui::Form&, ui::CloseAction&) {
-        FStatus->Hide();
-        FPreview->Hide();
-    };
     OnMessage(ui::kMsgPlacePreview, [this](const ui::Message&) { StartUp(); });
     OnMessage(ui::kMsgSectionChanged, [this](const ui::Message&) {
         if (!closing_ && !final_running_) PreCalculate(true);
@@ -134,37 +121,26 @@ void TfrmTessel::InstallHandlers() {
 }
 
 void TfrmTessel::FormShow() {
-    host::HostImage image;
-    image.inData = inData;
-    image.PS_Width = PS_Width;
-    image.PS_Height = PS_Height;
-    image.BPP = BPP;
-    image.Stride = PS_Stride;
-    ImageContainer = std::make_unique<image::TDataContainerRGB>(PS_Width, PS_Height);
-    FData = std::make_unique<image::TDataContainerRGB>(PreviewSectionSize(PS_Width),
-                                                       PreviewSectionSize(PS_Height));
+    const host::HostImage& host_image = Image();
+    const std::int32_t width = host_image.PS_Width;
+    const std::int32_t height = host_image.PS_Height;
+    ImageContainer = std::make_unique<image::TDataContainerRGB>(width, height);
+    FData = std::make_unique<image::TDataContainerRGB>(PreviewSectionSize(width),
+                                                       PreviewSectionSize(height));
     if (!ImageContainer->IsValid() || !FData->IsValid()) {
         // Nothing can be filtered: the entry point tells the host (memory full).
         out_of_memory_ = true;
         SetModalResult(ui::kModalResultCancel);
         return;
     }
-    ImageContainer->CopyAndConvertFromImage(inData, 0, 0, PS_Width - 1, PS_Height - 1, PS_Width,
-                                            PS_Height, BPP, PS_Stride);
+    ImageContainer->CopyAndConvertFromImage(host_image.inData, 0, 0, width - 1, height - 1, width,
+                                            height, host_image.BPP, host_image.Stride);
     FThread = std::make_unique<TTesselThread>();
     FPreviewEnabled = false;
     // Nothing can be adjusted before the first layers are ready.
-    EnableAdjustments(false);
-
-    FPreview->inData = inData;
-    FPreview->PS_Width = PS_Width;
-    FPreview->PS_Height = PS_Height;
-    FPreview->Stride = PS_Stride;
-    FPreview->ColorImage = ColorImage;
-    FPreview->OriginalBitmap =
-        image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, PS_Stride);
-    FPreview->Show();
-    Post(ui::kMsgPlacePreview);
+    EnableControls(false);
+    // Its placing message is handled here: StartUp places the window first.
+    ShowPreviewWindow();
 }
 
 // The rest of the start-up, once the dialog is on screen. The stored settings
@@ -185,7 +161,7 @@ void TfrmTessel::FormCloseQuery() {
     ui::EndWorker(FThread);
 }
 
-void TfrmTessel::EnableAdjustments(bool enable) {
+void TfrmTessel::EnableControls(bool enable) {
     btnOK.SetEnabled(enable);
     ui::EnableControlsIn(grpAdjustments, enable);
 }
@@ -195,11 +171,8 @@ void TfrmTessel::PreCalculate(bool preview) {
     FPreview->SetEnabled(false);
     ui::PlaceStatusWindow(*this, *FStatus, "Pre-calculating...");
     FImageSection = FPreview->FImageSection;
-    EnableAdjustments(false);
-    const std::int32_t item = cmbFilter.ItemIndex();
-    const TTSLFilter filter = item >= 0 && item < std::int32_t(std::size(kFilters))
-                                  ? kFilters[item]
-                                  : TTSLFilter::TSL_LORENTZIAN;
+    EnableControls(false);
+    const TTSLFilter filter = FilterOfItem(cmbFilter.ItemIndex());
     calculating_ = true;
     if (preview) {
         layers_ready_ = false;
@@ -211,7 +184,10 @@ void TfrmTessel::PreCalculate(bool preview) {
     // it.
     final_running_ = true;
     layers_ready_ = false;
-    FFinalData = std::make_unique<image::TDataContainerRGB>(PS_Width, PS_Height);
+    const host::HostImage& host_image = Image();
+    const std::int32_t width = host_image.PS_Width;
+    const std::int32_t height = host_image.PS_Height;
+    FFinalData = std::make_unique<image::TDataContainerRGB>(width, height);
     if (!FFinalData->IsValid()) {
         // The container has told the user; the failure handler makes the dialog
         // usable.
@@ -219,19 +195,15 @@ void TfrmTessel::PreCalculate(bool preview) {
         Post(kMsgTaskFailed, 0, MessageTag(false, 0));
         return;
     }
-    FFinalData->CopyAndConvertFromImage(inData, 0, 0, PS_Width - 1, PS_Height - 1, PS_Width,
-                                        PS_Height, BPP, PS_Stride);
+    FFinalData->CopyAndConvertFromImage(host_image.inData, 0, 0, width - 1, height - 1, width,
+                                        height, host_image.BPP, host_image.Stride);
     latest_calculation_ = FThread->RequestCalculation(FFinalData.get(), filter, false);
 }
 
 TTSLSettings TfrmTessel::AdjustmentSettings() const {
-    const std::int32_t item = cmbFilter.ItemIndex();
-    const TTSLFilter filter = item >= 0 && item < std::int32_t(std::size(kFilters))
-                                  ? kFilters[item]
-                                  : TTSLFilter::TSL_LORENTZIAN;
-    return SettingsFromAdjustments({edtD1.FloatValue(), edtD2.FloatValue(), edtD3.FloatValue(),
-                                    edtD4.FloatValue(), edtD5.FloatValue()},
-                                   edtHalo.FloatValue(), filter);
+    return SettingsFromAdjustments({FD1Pair.Value(), FD2Pair.Value(), FD3Pair.Value(),
+                                    FD4Pair.Value(), FD5Pair.Value()},
+                                   FHaloPair.Value(), FilterOfItem(cmbFilter.ItemIndex()));
 }
 
 void TfrmTessel::StartPreview() {
@@ -252,7 +224,7 @@ void TfrmTessel::StartFinal() {
     FPreview->SetEnabled(false);
     ui::PlaceStatusWindow(*this, *FStatus, "Working...");
     FThread->RequestProcessing(FFinalData.get(), settings, false);
-    EnableAdjustments(false);
+    EnableControls(false);
 }
 
 void TfrmTessel::WaveletsReady(const ui::Message& message) {
@@ -263,7 +235,7 @@ void TfrmTessel::WaveletsReady(const ui::Message& message) {
     const bool preview = TagPreview(message.lparam);
     calculating_ = false;
     if (preview) layers_ready_ = true;
-    EnableAdjustments(true);
+    EnableControls(true);
     FPreviewEnabled = true;
     if (preview) {
         StartPreview();
@@ -284,10 +256,11 @@ void TfrmTessel::ProcessingDone(const ui::Message& message) {
         return;
     }
     FPreview->SetEnabled(true);
-    const std::int32_t stride = OutStride != 0 ? OutStride : PS_Stride;
-    FFinalData->CopyAndConvertToImage(outData, 0, 0, ImageContainer->Width() - 1,
-                                      ImageContainer->Height() - 1, PS_Width, PS_Height, BPP,
-                                      stride);
+    const host::HostImage& host_image = Image();
+    FFinalData->CopyAndConvertToImage(host_image.outData, 0, 0, ImageContainer->Width() - 1,
+                                      ImageContainer->Height() - 1, host_image.PS_Width,
+                                      host_image.PS_Height, host_image.BPP,
+                                      host_image.OutputStride());
     ui::EndWorker(FThread);
     ui::SaveSettingsShowingErrors([this] { SaveSettings(); });
     SetModalResult(ui::kModalResultOk);
@@ -326,7 +299,7 @@ void TfrmTessel::TaskFailed(const ui::Message& message) {
     FStatus->Hide();
     FPreview->SetEnabled(true);
     if (!calculating_) {
-        EnableAdjustments(true);
+        EnableControls(true);
         FPreviewEnabled = true;
     }
     platform::ShowErrorMessage(final_run ? "There is not enough memory to sharpen the "
@@ -341,20 +314,22 @@ void TfrmTessel::TaskFailed(const ui::Message& message) {
 // preview), and the filter back to "Lorentzian"; a filter that changes builds
 // the layers again, so the preview keeps showing what OK would produce.
 void TfrmTessel::ResetAdjustments() {
-    const std::array<ui::TrackBar*, 6> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5, &trkHalo};
-    const std::array<ui::TNumEdit*, 6> edits{&edtD1, &edtD2, &edtD3, &edtD4, &edtD5, &edtHalo};
+    const std::array<ui::TTrackEditPair*, 6> pairs = Pairs();
     bool edit_only_change = false;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const std::int32_t position = tracks[i] == &trkHalo ? kDefaultHaloPosition : 0;
-        tracks[i]->SetPosition(position);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        ui::TTrackEditPair& pair = *pairs[i];
+        const std::int32_t position = StoredDefault(kPairKeys[i]);
+        // Only a bar that moves starts a preview here.
+        pair.Track().SetPosition(position);
         // A fraction typed into an edit whose track bar already stood at the
         // default.
-        const std::string before = edits[i]->Caption();
-        edits[i]->SetFloatValue(position);
-        edit_only_change = edit_only_change || edits[i]->Caption() != before;
+        const std::string before = pair.Edit().Caption();
+        pair.Edit().SetFloatValue(pair.ValueOf(position));
+        edit_only_change = edit_only_change || pair.Edit().Caption() != before;
     }
-    const bool filter_changed = cmbFilter.ItemIndex() != kDefaultFilterItem;
-    cmbFilter.SetItemIndex(kDefaultFilterItem);
+    const std::int32_t default_item = StoredDefault(kFilterKey);
+    const bool filter_changed = cmbFilter.ItemIndex() != default_item;
+    cmbFilter.SetItemIndex(default_item);
     if (filter_changed) {
         PreCalculate(true);
     } else if (edit_only_change) {
@@ -365,15 +340,7 @@ void TfrmTessel::ResetAdjustments() {
 void TfrmTessel::LoadSettings() {
     FPreviewEnabled = false;
     try {
-        const ui::SettingsSection section(kSettingsSection);
-        const std::array<ui::TrackBar*, 5> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5};
-        for (std::size_t i = 0; i < tracks.size(); ++i) {
-            tracks[i]->SetPosition(section.ReadInteger(kDetailKeys[i], 0));
-        }
-        trkHalo.SetPosition(section.ReadInteger("Halo", kDefaultHaloPosition));
-        const std::int32_t item = section.ReadInteger("Filter", kDefaultFilterItem);
-        cmbFilter.SetItemIndex(
-            item >= 0 && item < std::int32_t(std::size(kFilterItems)) ? item : kDefaultFilterItem);
+        ui::LoadSettingsTable(kSettingsSection, kTesselSettings, SettingControls());
     } catch (...) {
         // An unreadable settings file leaves the defaults.
     }
@@ -381,13 +348,7 @@ void TfrmTessel::LoadSettings() {
 }
 
 void TfrmTessel::SaveSettings() {
-    ui::SettingsSection section(kSettingsSection);
-    const std::array<const ui::TrackBar*, 5> tracks{&trkD1, &trkD2, &trkD3, &trkD4, &trkD5};
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        section.WriteInteger(kDetailKeys[i], tracks[i]->Position());
-    }
-    section.WriteInteger("Halo", trkHalo.Position());
-    section.WriteInteger("Filter", cmbFilter.ItemIndex());
+    ui::SaveSettingsTable(kSettingsSection, kTesselSettings, SettingControls());
 }
 
 }  // namespace corvex::tessel

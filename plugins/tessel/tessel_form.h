@@ -1,6 +1,7 @@
 // TfrmTessel: the settings dialog of the Multiscale Sharpen filter.
 //
-// The dialog reads the host image once into ImageContainer, shows the preview
+// The dialog (on the shared plug-in dialog: host image, preview and status
+// windows) reads the host image once into ImageContainer, shows the preview
 // window beside itself and keeps one worker (TTesselThread) for its whole life.
 // Opening: the stored settings are loaded, then the layers of the preview
 // section are pre-calculated with the stored filter, then the first preview is
@@ -16,28 +17,25 @@
 // preview's layers again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "host/host_image.h"
 #include "image/bitmap24.h"
 #include "image/data_container_rgb.h"
+#include "plugins/tessel/tessel_settings.h"
 #include "plugins/tessel/tessel_thread.h"
-#include "ui/form.h"
 #include "ui/num_edit.h"
-#include "ui/preview_form.h"
+#include "ui/plugin_dialog.h"
 #include "ui/rect.h"
-#include "ui/status_form.h"
+#include "ui/settings_binding.h"
+#include "ui/track_edit_pair.h"
 #include "ui/widgets.h"
 
 namespace corvex::tessel {
 
-// Section of the settings file; keys "D1" .. "D5", "Halo", "Filter".
-inline constexpr char kSettingsSection[] = "Tessel";
-inline constexpr std::int32_t kDefaultHaloPosition = 100;
-inline constexpr std::int32_t kDefaultFilterItem = 2;  // "Lorentzian"
-
-class TfrmTessel : public ui::Form {
+class TfrmTessel : public ui::TPluginDialog {
   public:
     explicit TfrmTessel(const host::HostImage& image);  // FormCreate
     ~TfrmTessel() override;
@@ -51,7 +49,7 @@ class TfrmTessel : public ui::Form {
 
     // Enabled state of OK and of every control inside grpAdjustments (Cancel
     // stays enabled).
-    void EnableAdjustments(bool enable);
+    void EnableControls(bool enable) override;
 
     ui::GroupBox grpAdjustments{this, "grpAdjustments", "Adjustments"};
     ui::Label lblD1{&grpAdjustments, "lblD1", "Very Small Details"};
@@ -77,11 +75,17 @@ class TfrmTessel : public ui::Form {
     ui::Button btnReset{&grpAdjustments, "btnReset", "Reset All Adjustments"};
     ui::Button btnOK{this, "btnOK", "OK"};
     ui::Button btnCancel{this, "btnCancel", "Cancel"};
+    // Each edit shows its bar's position; a committed edit moves the bar to the nearest
+    // position, and when the bar stays the edit keeps what was typed.
+    ui::TTrackEditPair FD1Pair{trkD1, edtD1, ui::LinearScaling()};
+    ui::TTrackEditPair FD2Pair{trkD2, edtD2, ui::LinearScaling()};
+    ui::TTrackEditPair FD3Pair{trkD3, edtD3, ui::LinearScaling()};
+    ui::TTrackEditPair FD4Pair{trkD4, edtD4, ui::LinearScaling()};
+    ui::TTrackEditPair FD5Pair{trkD5, edtD5, ui::LinearScaling()};
+    ui::TTrackEditPair FHaloPair{trkHalo, edtHalo, ui::LinearScaling()};
 
     ui::Rect FImageSection;  // the section of the last pre-calculation
     bool FPreviewEnabled = false;
-    std::unique_ptr<ui::TfrmPreview> FPreview;
-    std::unique_ptr<ui::TfrmStatus> FStatus;
     std::unique_ptr<image::TDataContainerRGB> ImageContainer;
     // The preview section's container (as large as the image's part in the
     // preview, at most 500 by 500), and the whole image's container of the final
@@ -91,16 +95,6 @@ class TfrmTessel : public ui::Form {
     // Declared after the containers and windows it uses, so it ends before they
     // go.
     std::unique_ptr<TTesselThread> FThread;
-
-    // The host image description.
-    void* inData = nullptr;
-    void* outData = nullptr;
-    std::int32_t BPP = 0;
-    std::int32_t PS_Width = 0;
-    std::int32_t PS_Height = 0;
-    std::int32_t PS_Stride = 0;
-    std::int32_t OutStride = 0;  // the output's row stride (PS_Stride when the host gave none)
-    bool ColorImage = false;
 
   private:
     void LayoutControls();
@@ -120,9 +114,11 @@ class TfrmTessel : public ui::Form {
     void ResetAdjustments();
     void LoadSettings();
     void SaveSettings();
+    // The pairs in the order of their keys "D1" .. "D5", "Halo".
+    std::array<ui::TTrackEditPair*, 6> Pairs();
+    std::array<ui::SettingControl, 7> SettingControls();
 
     bool out_of_memory_ = false;
-    bool closing_ = false;
     bool final_running_ = false;  // from OK until the output is written or the run fails
     bool layers_ready_ = false;   // the worker holds the preview section's layers
     bool calculating_ = false;    // the latest pre-calculation has not reported yet

@@ -178,6 +178,58 @@ TEST_F(TesselDialogTest, StartUpLoadsTheSettingsBeforeThePreCalculation) {
     EXPECT_TRUE(platform::TakeShownErrorMessages().empty());
 }
 
+// Every track bar / edit pair after loading a stored position, the design position among
+// them (the bar then raises no change event): the edit shows the bar's value and the first
+// preview is made with exactly that value.
+TEST_F(TesselDialogTest, LoadedPositionsReachTheEditsAndTheJob) {
+    struct Case {
+        const char* key;
+        int detail;  // index of the detail band; -1 for "Halo"
+        int stored;
+        int position;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"D1", 0, 0, 0, "0"},  // design position
+        {"D1", 0, 45, 45, "45"},
+        {"D2", 1, 60, 60, "60"},
+        {"D3", 2, 170, 100, "100"},
+        {"D4", 3, 25, 25, "25"},
+        {"D5", 4, -3, 0, "0"},
+        {"D5", 4, 0, 0, "0"},          // design position
+        {"Halo", -1, 100, 100, "100"},  // design position
+        {"Halo", -1, 30, 30, "30"},
+        {"Halo", -1, -3, 0, "0"},
+    };
+    HostBuffers host(24, 20, true, 8, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << "=" << c.stored);
+        std::filesystem::remove_all(config_ / "Corvex");
+        ui::SettingsSection(kSettingsSection).WriteInteger(c.key, c.stored);
+        std::array<double, 5> details{0, 0, 0, 0, 0};
+        double halo_reduction = 100;
+        (c.detail < 0 ? halo_reduction : details[std::size_t(c.detail)]) = c.position;
+        const TTSLSettings expected = Adjustments(details, halo_reduction);
+        const std::string track = std::string("trk") + c.key;
+        const std::string edit = std::string("edt") + c.key;
+        TfrmTessel dialog(host.image);
+        driver.RunModal(dialog, [&] {
+            ASSERT_TRUE(driver.PumpUntil(
+                [&] { return Idle(dialog) && ShowsPreview(dialog, host, 0, 0, expected); }));
+            EXPECT_EQ(driver.Position(track), c.position);
+            EXPECT_EQ(driver.Caption(edit), c.shown);
+            const TTSLSettings used = dialog.FThread->Settings();
+            EXPECT_EQ(used.D1, expected.D1);
+            EXPECT_EQ(used.D2, expected.D2);
+            EXPECT_EQ(used.D3, expected.D3);
+            EXPECT_EQ(used.D4, expected.D4);
+            EXPECT_EQ(used.D5, expected.D5);
+            EXPECT_EQ(used.Halo, expected.Halo);
+            driver.Click("btnCancel");
+        });
+    }
+}
+
 // Every slider change recombines the preview at once; a new filter or a moved
 // section builds the layers again. The previews equal the engine's preview of
 // the same section.
