@@ -33,12 +33,7 @@ class CommandLineTest : public ScratchFolderTest {
 
 // A noisy picture in file samples.
 FileImage NoisyImage(std::int32_t w, std::int32_t h, int channels, int bits) {
-    FileImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    image.bits = bits;
-    image.Allocate();
+    FileImage image = AllocatedImage(w, h, channels, bits);
     std::mt19937 rng(5);
     std::normal_distribution<double> noise(0.0, 0.06);
     const double full = bits == 16 ? 65535.0 : 255.0;

@@ -31,12 +31,7 @@ class FileFormatsTest : public ScratchFolderTest {
 
 // A smooth picture with a little texture: lossy formats keep it within a few levels.
 FileImage SmoothImage(std::int32_t w, std::int32_t h, int channels, int bits) {
-    FileImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    image.bits = bits;
-    image.Allocate();
+    FileImage image = AllocatedImage(w, h, channels, bits);
     const double full = bits == 16 ? 65535.0 : 255.0;
     for (std::int32_t y = 0; y < h; ++y) {
         for (std::int32_t x = 0; x < w; ++x) {

@@ -56,12 +56,7 @@ int RunCommandLineForTest(std::vector<std::string> args) {
 }
 
 FileImage NoiseImage(std::int32_t w, std::int32_t h, int channels, int bits) {
-    FileImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    image.bits = bits;
-    image.Allocate();
+    FileImage image = AllocatedImage(w, h, channels, bits);
     std::mt19937 rng(11);
     for (std::uint8_t& b : image.bytes) b = static_cast<std::uint8_t>(rng());
     return image;

@@ -21,6 +21,16 @@ int RunToolExitCode(std::vector<std::string> args, std::string* err) {
     return outcome.exit_code;
 }
 
+FileImage AllocatedImage(std::int32_t w, std::int32_t h, int channels, int bits) {
+    FileImage image;
+    image.width = w;
+    image.height = h;
+    image.channels = channels;
+    image.bits = bits;
+    image.Allocate();
+    return image;
+}
+
 void ScratchFolderTest::SetUp() {
     dir_ = std::filesystem::temp_directory_path() /
            (prefix_ + ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -25,17 +25,15 @@ ToolOutcome RunTool(std::vector<std::string> args);
 // Runs the tool and gives its exit code; its error text goes to `err` when asked for.
 int RunToolExitCode(std::vector<std::string> args, std::string* err = nullptr);
 
+// An image of the given shape, its samples allocated.
+FileImage AllocatedImage(std::int32_t w, std::int32_t h, int channels, int bits);
+
 // An image of the given shape whose sample x (counted along the row) of row y has first byte
 // value(x, y); a 16-bit sample's second byte is second(first byte).
 template <typename Value, typename Second>
 FileImage PatternImage(std::int32_t w, std::int32_t h, int channels, int bits, Value value,
                        Second second) {
-    FileImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    image.bits = bits;
-    image.Allocate();
+    FileImage image = AllocatedImage(w, h, channels, bits);
     for (std::int32_t y = 0; y < h; ++y) {
         for (std::int32_t x = 0; x < w * channels; ++x) {
             const auto v = static_cast<std::uint8_t>(value(x, y));
