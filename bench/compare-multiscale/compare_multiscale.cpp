@@ -3,14 +3,11 @@
 // slider change on the 500 by 500 preview section (recombination plus bitmap).
 //
 //   compare_multiscale [--width W] [--height H] [--threads N] [--no-literal]
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <random>
 #include <string>
 
+#include "bench/compare-multiscale/bench_support.h"
 #include "image/data_container_rgb.h"
 #include "platform/parallel_for.h"
 #include "plugins/tessel/tessel_engine.h"
@@ -18,49 +15,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using corvex::bench::Clock;
+using corvex::bench::CpuSeconds;
+using corvex::bench::Fill;
+using corvex::bench::Seconds;
 using corvex::image::TDataContainerRGB;
 using corvex::tessel::TesselEngine;
 using corvex::tessel::TTSLFilter;
 using corvex::tessel::TTSLSettings;
 
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// Processor time of the whole process, all threads: on a machine shared with other work the
-// wall times stretch, this much less.
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-void Fill(TDataContainerRGB& c) {
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-    for (std::int32_t y = 0; y < c.Height(); ++y) {
-        for (std::int32_t x = 0; x < c.Width(); ++x) {
-            const float base = 0.5f + 0.3f * static_cast<float>((x / 37 + y / 23) % 3 - 1);
-            c.SetPixel(x, y, {base + noise(rng), base * 0.8f + noise(rng), base * 0.6f});
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::int32_t width = 4000, height = 3000;
-    int threads = 0;
-    bool literal = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--width" && i + 1 < argc) width = std::atoi(argv[++i]);
-        if (arg == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
-        if (arg == "--threads" && i + 1 < argc) threads = std::atoi(argv[++i]);
-        if (arg == "--no-literal") literal = false;
-    }
-    if (threads > 0) corvex::SetParallelThreadCount(threads);
+    const corvex::bench::Options options = corvex::bench::ParseOptions(argc, argv);
+    const std::int32_t width = options.width, height = options.height;
+    const bool literal = options.literal;
     const TTSLSettings settings =
         corvex::tessel::SettingsFromAdjustments({0, 60, 40, 0, 0}, 100, TTSLFilter::TSL_LORENTZIAN);
     corvex::NullJobSink sink;

@@ -4,13 +4,10 @@
 // pre-calculation of that section (re-run whenever the section moves).
 //
 //   compare_multiscale_contrast [--width W] [--height H] [--threads N] [--no-literal]
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <random>
 #include <string>
 
+#include "bench/compare-multiscale/bench_support.h"
 #include "image/data_container_rgb.h"
 #include "platform/parallel_for.h"
 #include "plugins/Multiscale/multiscale_contrast_engine.h"
@@ -18,31 +15,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using corvex::bench::Clock;
+using corvex::bench::CpuSeconds;
+using corvex::bench::Fill;
+using corvex::bench::Seconds;
 using corvex::image::TDataContainerRGB;
 namespace mc = corvex::multiscale_contrast;
-
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// Processor time of the whole process, all threads.
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-void Fill(TDataContainerRGB& c) {
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-    for (std::int32_t y = 0; y < c.Height(); ++y) {
-        for (std::int32_t x = 0; x < c.Width(); ++x) {
-            const float base = 0.5f + 0.3f * static_cast<float>((x / 37 + y / 23) % 3 - 1);
-            c.SetPixel(x, y, {base + noise(rng), base * 0.8f + noise(rng), base * 0.6f});
-        }
-    }
-}
 
 mc::TMultiscaleContrastSettings Settings(float small) {
     mc::TMultiscaleContrastSettings s;
@@ -53,17 +31,9 @@ mc::TMultiscaleContrastSettings Settings(float small) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::int32_t width = 4000, height = 3000;
-    int threads = 0;
-    bool literal = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--width" && i + 1 < argc) width = std::atoi(argv[++i]);
-        if (arg == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
-        if (arg == "--threads" && i + 1 < argc) threads = std::atoi(argv[++i]);
-        if (arg == "--no-literal") literal = false;
-    }
-    if (threads > 0) corvex::SetParallelThreadCount(threads);
+    const corvex::bench::Options options = corvex::bench::ParseOptions(argc, argv);
+    const std::int32_t width = options.width, height = options.height;
+    const bool literal = options.literal;
     const mc::TMultiscaleContrastSettings settings = Settings(50);
     corvex::NullJobSink sink;
 

@@ -1,39 +1,19 @@
 #include "plugins/Multiscale/multiscale_contrast_host.h"
 
 #include <memory>
-#include <new>
 
 #include "image/data_container_rgb.h"
 #include "plugins/Multiscale/multiscale_contrast_engine.h"
-#include "plugins/tessel/preview_section.h"
+#include "plugins/tessel/host_container.h"
 
 namespace corvex::multiscale_contrast {
-namespace {
-
-std::unique_ptr<image::TDataContainerRGB> NewContainer(std::int32_t width, std::int32_t height) {
-    auto container = std::make_unique<image::TDataContainerRGB>(width, height);
-    if (!container->IsValid() && width > 0 && height > 0) throw std::bad_alloc();
-    return container;
-}
-
-std::unique_ptr<image::TDataContainerRGB> ReadHost(const host::HostImage& image) {
-    auto container = NewContainer(image.PS_Width, image.PS_Height);
-    container->CopyAndConvertFromImage(image.inData, 0, 0, image.PS_Width - 1, image.PS_Height - 1,
-                                       image.PS_Width, image.PS_Height, image.BPP, image.Stride);
-    return container;
-}
-
-}  // namespace
-
 bool RunMultiscaleContrast(const host::HostImage& image,
                            const TMultiscaleContrastSettings& settings, JobSink& sink) {
-    const std::unique_ptr<image::TDataContainerRGB> data = ReadHost(image);
+    const std::unique_ptr<image::TDataContainerRGB> data = tessel::ReadHost(image);
     MultiscaleContrastEngine engine;
     if (!engine.CalculateWavelets(*data, sink)) return false;
     if (!engine.DoProcessing(*data, settings, false, sink, nullptr)) return false;
-    const std::int32_t stride = image.OutStride != 0 ? image.OutStride : image.Stride;
-    data->CopyAndConvertToImage(image.outData, 0, 0, data->Width() - 1, data->Height() - 1,
-                                image.PS_Width, image.PS_Height, image.BPP, stride);
+    tessel::WriteHost(*data, image);
     return true;
 }
 
@@ -41,10 +21,9 @@ image::Bitmap24 MultiscaleContrastPreview(const host::HostImage& image, std::int
                                           std::int32_t top,
                                           const TMultiscaleContrastSettings& settings,
                                           JobSink& sink) {
-    const std::unique_ptr<image::TDataContainerRGB> whole = ReadHost(image);
-    const std::unique_ptr<image::TDataContainerRGB> section = NewContainer(
-        tessel::PreviewSectionSize(whole->Width()), tessel::PreviewSectionSize(whole->Height()));
-    tessel::CopyPreviewSection(*whole, left, top, *section);
+    const std::unique_ptr<image::TDataContainerRGB> whole = tessel::ReadHost(image);
+    const std::unique_ptr<image::TDataContainerRGB> section =
+        tessel::PreviewSection(*whole, left, top);
     MultiscaleContrastEngine engine;
     image::Bitmap24 bitmap;
     if (!engine.CalculateWavelets(*section, sink) ||

@@ -1,37 +1,18 @@
 #include "plugins/tessel/tessel_host.h"
 
 #include <memory>
-#include <new>
 
 #include "image/data_container_rgb.h"
-#include "plugins/tessel/preview_section.h"
+#include "plugins/tessel/host_container.h"
 
 namespace corvex::tessel {
-namespace {
-
-std::unique_ptr<image::TDataContainerRGB> NewContainer(std::int32_t width, std::int32_t height) {
-    auto container = std::make_unique<image::TDataContainerRGB>(width, height);
-    if (!container->IsValid() && width > 0 && height > 0) throw std::bad_alloc();
-    return container;
-}
-
-std::unique_ptr<image::TDataContainerRGB> ReadHost(const host::HostImage& image) {
-    auto container = NewContainer(image.PS_Width, image.PS_Height);
-    container->CopyAndConvertFromImage(image.inData, 0, 0, image.PS_Width - 1, image.PS_Height - 1,
-                                       image.PS_Width, image.PS_Height, image.BPP, image.Stride);
-    return container;
-}
-
-}  // namespace
-
 bool RunMultiscaleSharpen(const host::HostImage& image, const TTSLSettings& settings,
                           JobSink& sink) {
     const std::unique_ptr<image::TDataContainerRGB> data = ReadHost(image);
     TesselEngine engine;
     if (!engine.CalculateWavelets(*data, settings.Filter, sink)) return false;
     if (!engine.DoProcessing(*data, settings, false, sink, nullptr)) return false;
-    data->CopyAndConvertToImage(image.outData, 0, 0, data->Width() - 1, data->Height() - 1,
-                                image.PS_Width, image.PS_Height, image.BPP, image.OutputStride());
+    WriteHost(*data, image);
     return true;
 }
 
@@ -39,9 +20,7 @@ image::Bitmap24 MultiscaleSharpenPreview(const host::HostImage& image, std::int3
                                          std::int32_t top, const TTSLSettings& settings,
                                          JobSink& sink) {
     const std::unique_ptr<image::TDataContainerRGB> whole = ReadHost(image);
-    const std::unique_ptr<image::TDataContainerRGB> section =
-        NewContainer(PreviewSectionSize(whole->Width()), PreviewSectionSize(whole->Height()));
-    CopyPreviewSection(*whole, left, top, *section);
+    const std::unique_ptr<image::TDataContainerRGB> section = PreviewSection(*whole, left, top);
     TesselEngine engine;
     image::Bitmap24 bitmap;
     if (!engine.CalculateWavelets(*section, settings.Filter, sink) ||

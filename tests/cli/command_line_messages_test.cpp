@@ -10,34 +10,18 @@
 #include "cli/command_line.h"
 #include "cli/image_file.h"
 #include "platform/messages.h"
+#include "tests/cli/tool_test_support.h"
 
 namespace corvex::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exit_code;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunTool(std::vector<std::string> args) {
-    args.insert(args.begin(), "corvex");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
-
-class MessagesTest : public ::testing::Test {
+class MessagesTest : public ScratchFolderTest {
   protected:
+    MessagesTest() : ScratchFolderTest("corvex-messages-") {}
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("corvex-messages-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
+        ScratchFolderTest::SetUp();
         fs::create_directories(dir_ / "folder");
         FileImage grey;
         grey.width = 9;
@@ -47,10 +31,6 @@ class MessagesTest : public ::testing::Test {
         grey.Allocate();
         WriteImageFile(Path("grey.pgm"), grey);
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
 };
 
 TEST_F(MessagesTest, UsageErrorsSayWhatIsWrong) {
@@ -77,7 +57,7 @@ TEST_F(MessagesTest, UsageErrorsSayWhatIsWrong) {
          "a PGM file holds grey images only, and the preview is 8-bit RGB (use .ppm or .pnm)"},
     };
     for (const Case& c : cases) {
-        const Outcome o = RunTool(c.args);
+        const ToolOutcome o = RunTool(c.args);
         EXPECT_EQ(o.exit_code, 2) << c.message << ": " << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
@@ -85,17 +65,17 @@ TEST_F(MessagesTest, UsageErrorsSayWhatIsWrong) {
 }
 
 TEST_F(MessagesTest, HelpVersionAndShortOptions) {
-    const Outcome general = RunTool({"-h"});
+    const ToolOutcome general = RunTool({"-h"});
     EXPECT_EQ(general.exit_code, 0);
     for (const char* item : {"--list-filters", "--version", "--strip", "--page N", "--format",
                              "--quality Q", "--compression N", "JPEG", "standard"}) {
         EXPECT_NE(general.out.find(item), std::string::npos) << item;
     }
-    const Outcome filter = RunTool({"denoise", "-h"});
+    const ToolOutcome filter = RunTool({"denoise", "-h"});
     EXPECT_EQ(filter.exit_code, 0) << filter.err;
     EXPECT_NE(filter.out.find("Usage: corvex denoise"), std::string::npos);
 
-    const Outcome version = RunTool({"--version"});
+    const ToolOutcome version = RunTool({"--version"});
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out.rfind("corvex ", 0), 0u);
     EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
@@ -103,8 +83,8 @@ TEST_F(MessagesTest, HelpVersionAndShortOptions) {
 
 // A grey input gives a grey output, whatever the output format's usual model.
 TEST_F(MessagesTest, OptionsReachTheFile) {
-    const Outcome o = RunTool({"denoise", "--format", "tiff", "--compression", "6",
-                           Path("grey.pgm"), Path("out.dat")});
+    const ToolOutcome o = RunTool(
+        {"denoise", "--format", "tiff", "--compression", "6", Path("grey.pgm"), Path("out.dat")});
     ASSERT_EQ(o.exit_code, 0) << o.err;
     const FileImage back = ReadImageFile(Path("out.dat"));
     EXPECT_EQ(back.channels, 1);

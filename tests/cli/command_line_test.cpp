@@ -15,54 +15,25 @@
 #include "cli/host_buffer.h"
 #include "cli/image_file.h"
 #include "plugins/Denoise/denoise_host.h"
+#include "tests/cli/tool_test_support.h"
 
 namespace corvex::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exit_code;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunTool(std::vector<std::string> args) {
-    args.insert(args.begin(), "corvex");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
-
-class CommandLineTest : public ::testing::Test {
+class CommandLineTest : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("corvex-cli-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    CommandLineTest() : ScratchFolderTest("corvex-cli-") {}
     std::size_t FilesInFolder() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
-
-    fs::path dir_;
 };
 
 // A noisy picture in file samples.
 FileImage NoisyImage(std::int32_t w, std::int32_t h, int channels, int bits) {
-    FileImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    image.bits = bits;
-    image.Allocate();
+    FileImage image = AllocatedImage(w, h, channels, bits);
     std::mt19937 rng(5);
     std::normal_distribution<double> noise(0.0, 0.06);
     const double full = bits == 16 ? 65535.0 : 255.0;
@@ -96,16 +67,16 @@ FileImage ExpectedDenoise(const FileImage& input, double luminance, double chrom
 }
 
 TEST(CommandLine, HelpAndFilterList) {
-    const Outcome list = RunTool({"--list-filters"});
+    const ToolOutcome list = RunTool({"--list-filters"});
     EXPECT_EQ(list.exit_code, 0);
     EXPECT_NE(list.out.find("denoise\n"), std::string::npos);
 
-    const Outcome help = RunTool({"--help"});
+    const ToolOutcome help = RunTool({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("Usage: corvex FILTER"), std::string::npos);
     EXPECT_NE(help.out.find("denoise"), std::string::npos);
 
-    const Outcome filter_help = RunTool({"denoise", "--help"});
+    const ToolOutcome filter_help = RunTool({"denoise", "--help"});
     EXPECT_EQ(filter_help.exit_code, 0);
     EXPECT_NE(filter_help.out.find("--luminance V"), std::string::npos);
     EXPECT_NE(filter_help.out.find("0 to 255 (default 40)"), std::string::npos);
@@ -136,7 +107,7 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndOneLine) {
         {{"denoise", "a.png", "b.bmp"}, "unknown output format"},
     };
     for (const Case& c : cases) {
-        const Outcome o = RunTool(c.args);
+        const ToolOutcome o = RunTool(c.args);
         EXPECT_EQ(o.exit_code, 2) << c.message;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         if (!c.args.empty()) {
@@ -159,8 +130,8 @@ TEST_F(CommandLineTest, OutputEqualsThePluginsOkPathForEveryFormatAndDepth) {
     for (const Case& c : cases) {
         const FileImage input = NoisyImage(45, 33, c.channels, c.bits);
         WriteImageFile(Path(c.input), input);
-        const Outcome o = RunTool({"denoise", "--luminance", "30", "--chrominance=55.5", "--quiet",
-                                   Path(c.input), Path(c.output)});
+        const ToolOutcome o = RunTool({"denoise", "--luminance", "30", "--chrominance=55.5",
+                                       "--quiet", Path(c.input), Path(c.output)});
         ASSERT_EQ(o.exit_code, 0) << o.err;
         EXPECT_EQ(o.err, "");
         const FileImage output = ReadImageFile(Path(c.output));
@@ -184,7 +155,7 @@ TEST_F(CommandLineTest, DefaultsAreTheDialogsFirstRunValues) {
 TEST_F(CommandLineTest, PreviewIsTheDialogsSectionAsEightBitRgb) {
     const FileImage input = NoisyImage(700, 560, 1, 16);
     WriteImageFile(Path("in.tif"), input);
-    const Outcome o =
+    const ToolOutcome o =
         RunTool({"denoise", "--preview-at", "600,20", Path("in.tif"), Path("preview.ppm")});
     ASSERT_EQ(o.exit_code, 0) << o.err;
     const FileImage preview = ReadImageFile(Path("preview.ppm"));
@@ -251,7 +222,7 @@ TEST_F(CommandLineTest, FailuresNameTheFileAndLeaveTheOutputAlone) {
         {{"denoise", Path("junk.png"), Path("new.png")}, Path("junk.png")},
     };
     for (const Case& c : cases) {
-        const Outcome o = RunTool(c.args);
+        const ToolOutcome o = RunTool(c.args);
         EXPECT_EQ(o.exit_code, 1);
         EXPECT_EQ(o.err.rfind("corvex: " + c.message, 0), 0u) << o.err;
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
@@ -263,7 +234,7 @@ TEST_F(CommandLineTest, FailuresNameTheFileAndLeaveTheOutputAlone) {
 
     // An output in a folder that does not exist: the run fails after processing, cleanly.
     WriteImageFile(Path("in.pgm"), NoisyImage(20, 20, 1, 8));
-    const Outcome o = RunTool({"denoise", Path("in.pgm"), Path("nowhere/out.pgm")});
+    const ToolOutcome o = RunTool({"denoise", Path("in.pgm"), Path("nowhere/out.pgm")});
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_NE(o.err.find(Path("nowhere/out.pgm")), std::string::npos) << o.err;
 }

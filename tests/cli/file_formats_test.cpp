@@ -13,36 +13,25 @@
 
 #include "cli/command_line.h"
 #include "cli/image_file.h"
+#include "tests/cli/tool_test_support.h"
 
 namespace corvex::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileFormatsTest : public ::testing::Test {
+class FileFormatsTest : public ScratchFolderTest {
   protected:
+    FileFormatsTest() : ScratchFolderTest("corvex-formats-") {}
     void SetUp() override {
         detail::StartVips();
-        dir_ = fs::temp_directory_path() /
-               ("corvex-formats-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ScratchFolderTest::SetUp();
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
 };
 
 // A smooth picture with a little texture: lossy formats keep it within a few levels.
 FileImage SmoothImage(std::int32_t w, std::int32_t h, int channels, int bits) {
-    FileImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    image.bits = bits;
-    image.Allocate();
+    FileImage image = AllocatedImage(w, h, channels, bits);
     const double full = bits == 16 ? 65535.0 : 255.0;
     for (std::int32_t y = 0; y < h; ++y) {
         for (std::int32_t x = 0; x < w; ++x) {

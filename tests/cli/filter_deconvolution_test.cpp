@@ -11,6 +11,7 @@
 #include "cli/host_buffer.h"
 #include "cli/image_file.h"
 #include "plugins/morrow/general_deconvolution_job.h"
+#include "tests/cli/tool_test_support.h"
 
 namespace corvex::cli {
 namespace {
@@ -21,48 +22,16 @@ using morrow::TGDDeconvolutionType;
 using morrow::TGDProcessing;
 using morrow::TGDPSFType;
 
-int RunTool(std::vector<std::string> args, std::string* err = nullptr) {
-    args.insert(args.begin(), "corvex");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, errors;
-    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, errors);
-    if (err != nullptr) *err = errors.str();
-    return code;
-}
-
 FileImage Pattern(std::int32_t w, std::int32_t h, int channels, int bits) {
-    FileImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    image.bits = bits;
-    image.Allocate();
-    for (std::int32_t y = 0; y < h; ++y) {
-        for (std::int32_t x = 0; x < w * channels; ++x) {
-            const unsigned v = ((x / 4 + y / 3) % 2) * 160 + (x * 7 + y * 3) % 60;
-            if (bits == 16) {
-                image.Row(y)[2 * x] = static_cast<std::uint8_t>(v);
-                image.Row(y)[2 * x + 1] = 0;
-            } else {
-                image.Row(y)[x] = static_cast<std::uint8_t>(v);
-            }
-        }
-    }
-    return image;
+    const auto value = [](std::int32_t x, std::int32_t y) {
+        return ((x / 4 + y / 3) % 2) * 160 + (x * 7 + y * 3) % 60;
+    };
+    return PatternImage(w, h, channels, bits, value, [](std::uint8_t) { return 0; });
 }
 
-class DeconvolutionCli : public ::testing::Test {
+class DeconvolutionCli : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("corvex-cli-deconvolution-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    DeconvolutionCli() : ScratchFolderTest("corvex-cli-deconvolution-") {}
 
     // The tool's output for `options` on `input`.
     FileImage Tool(const FileImage& input, const std::vector<std::string>& options) {
@@ -72,11 +41,9 @@ class DeconvolutionCli : public ::testing::Test {
         args.push_back(Path("in.png"));
         args.push_back(Path("out.png"));
         std::string err;
-        EXPECT_EQ(RunTool(args, &err), 0) << err;
+        EXPECT_EQ(RunToolExitCode(args, &err), 0) << err;
         return ReadImageFile(Path("out.png"));
     }
-
-    fs::path dir_;
 };
 
 GDSettings Settings(TGDDeconvolutionType type, std::int32_t iterations, float strength,
@@ -137,7 +104,7 @@ TEST_F(DeconvolutionCli, RefusesValuesOutsideTheEdits) {
     for (const char* bad : {"--iterations=101", "--iterations=0", "--size=0", "--strength=11",
                             "--aspect-ratio=0", "--angle=181", "--method=wiener",
                             "--kernel=box", "--target=cmyk"}) {
-        EXPECT_EQ(RunTool({"deconvolution", bad, Path("a.png"), Path("b.png")}), 2) << bad;
+        EXPECT_EQ(RunToolExitCode({"deconvolution", bad, Path("a.png"), Path("b.png")}), 2) << bad;
     }
 }
 

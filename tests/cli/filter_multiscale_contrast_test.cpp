@@ -11,6 +11,7 @@
 #include "cli/host_buffer.h"
 #include "cli/image_file.h"
 #include "plugins/Multiscale/multiscale_contrast_host.h"
+#include "tests/cli/tool_test_support.h"
 
 namespace corvex::cli {
 namespace {
@@ -18,51 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 namespace mc = multiscale_contrast;
 
-int RunTool(std::vector<std::string> args, std::string* err = nullptr) {
-    args.insert(args.begin(), "corvex");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, errors;
-    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, errors);
-    if (err != nullptr) *err = errors.str();
-    return code;
-}
-
 // Smooth ramps with a few hard steps, so every band has detail and some edges are strong.
 FileImage Picture(std::int32_t w, std::int32_t h, int channels, int bits) {
-    FileImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    image.bits = bits;
-    image.Allocate();
-    for (std::int32_t y = 0; y < h; ++y) {
-        for (std::int32_t x = 0; x < w * channels; ++x) {
-            const unsigned v = (x * 3 + y * 2 + ((x / 9 + y / 7) % 2) * 90 + (x * y) % 5 * 6) % 256;
-            if (bits == 16) {
-                image.Row(y)[2 * x] = static_cast<std::uint8_t>(v);
-                image.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(v ^ 0x3c);
-            } else {
-                image.Row(y)[x] = static_cast<std::uint8_t>(v);
-            }
-        }
-    }
-    return image;
+    const auto value = [](std::int32_t x, std::int32_t y) {
+        return (x * 3 + y * 2 + ((x / 9 + y / 7) % 2) * 90 + (x * y) % 5 * 6) % 256;
+    };
+    return PatternImage(w, h, channels, bits, value, [](std::uint8_t v) { return v ^ 0x3c; });
 }
 
-class MultiscaleContrastCli : public ::testing::Test {
+class MultiscaleContrastCli : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("corvex-cli-mcontrast-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
+    MultiscaleContrastCli() : ScratchFolderTest("corvex-cli-mcontrast-") {}
 };
 
 mc::TMultiscaleContrastSettings Global(float s, float m, float l) {
@@ -106,7 +73,7 @@ TEST_F(MultiscaleContrastCli, OutputIsTheOkPathForTheBandSettings) {
         args.push_back(Path("in.png"));
         args.push_back(Path("out.png"));
         std::string err;
-        ASSERT_EQ(RunTool(args, &err), 0) << err;
+        ASSERT_EQ(RunToolExitCode(args, &err), 0) << err;
 
         HostBuffers buffers(input);
         NullJobSink sink;
@@ -121,7 +88,8 @@ TEST_F(MultiscaleContrastCli, RefusesValuesOutsideTheSliders) {
     for (const char* bad : {"--small=101", "--strength=-1", "--shadows=1,2", "--midtones=1,2,3,4",
                             "--highlights=1,x,3", "--shadows=0,0,100.5", "--shadows"}) {
         std::string err;
-        EXPECT_EQ(RunTool({"multiscale-contrast", bad, Path("a.png"), Path("b.png")}, &err), 2)
+        EXPECT_EQ(RunToolExitCode({"multiscale-contrast", bad, Path("a.png"), Path("b.png")}, &err),
+                  2)
             << bad;
         const std::string name = std::string(bad).substr(0, std::string(bad).find('='));
         EXPECT_NE(err.find(name), std::string::npos) << err;
@@ -132,8 +100,8 @@ TEST_F(MultiscaleContrastCli, RefusesValuesOutsideTheSliders) {
 TEST_F(MultiscaleContrastCli, PreviewOfASmallImageIsTheImageAlone) {
     const FileImage input = Picture(60, 45, 3, 8);
     WriteImageFile(Path("in.ppm"), input);
-    ASSERT_EQ(RunTool({"multiscale-contrast", "--small", "70", "--preview-at", "0,0",
-                       Path("in.ppm"), Path("preview.ppm")}),
+    ASSERT_EQ(RunToolExitCode({"multiscale-contrast", "--small", "70", "--preview-at", "0,0",
+                               Path("in.ppm"), Path("preview.ppm")}),
               0);
     const FileImage preview = ReadImageFile(Path("preview.ppm"));
     EXPECT_EQ(preview.width, 60);
@@ -155,14 +123,16 @@ TEST_F(MultiscaleContrastCli, TinyImagesAndDefaults) {
     for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{7, 3}}) {
         const FileImage input = Picture(w, h, 3, 8);
         WriteImageFile(Path("in.png"), input);
-        ASSERT_EQ(RunTool({"multiscale-contrast", "--quiet", Path("in.png"), Path("out.png")}), 0);
+        ASSERT_EQ(
+            RunToolExitCode({"multiscale-contrast", "--quiet", Path("in.png"), Path("out.png")}),
+            0);
         const FileImage same = ReadImageFile(Path("out.png"));
         ASSERT_EQ(same.bytes.size(), input.bytes.size());
         for (std::size_t i = 0; i < same.bytes.size(); ++i) {
             EXPECT_LE(std::abs(int{same.bytes[i]} - int{input.bytes[i]}), 1) << w << "x" << h;
         }
-        ASSERT_EQ(RunTool({"multiscale-contrast", "--quiet", "--small=100", "--medium=100",
-                           "--large=100", Path("in.png"), Path("out.png")}),
+        ASSERT_EQ(RunToolExitCode({"multiscale-contrast", "--quiet", "--small=100", "--medium=100",
+                                   "--large=100", Path("in.png"), Path("out.png")}),
                   0);
     }
 }

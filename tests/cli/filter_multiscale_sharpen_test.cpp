@@ -11,6 +11,7 @@
 #include "cli/host_buffer.h"
 #include "cli/image_file.h"
 #include "plugins/tessel/tessel_host.h"
+#include "tests/cli/tool_test_support.h"
 
 namespace corvex::cli {
 namespace {
@@ -18,50 +19,16 @@ namespace {
 namespace fs = std::filesystem;
 using tessel::TTSLFilter;
 
-int RunTool(std::vector<std::string> args, std::string* err = nullptr) {
-    args.insert(args.begin(), "corvex");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, errors;
-    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, errors);
-    if (err != nullptr) *err = errors.str();
-    return code;
-}
-
 FileImage Gradient(std::int32_t w, std::int32_t h, int channels, int bits) {
-    FileImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    image.bits = bits;
-    image.Allocate();
-    for (std::int32_t y = 0; y < h; ++y) {
-        for (std::int32_t x = 0; x < w * channels; ++x) {
-            const unsigned v = (x * 37 + y * 11 + (x * y) % 7 * 20) % 256;
-            if (bits == 16) {
-                image.Row(y)[2 * x] = static_cast<std::uint8_t>(v);
-                image.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(v ^ 0x5a);
-            } else {
-                image.Row(y)[x] = static_cast<std::uint8_t>(v);
-            }
-        }
-    }
-    return image;
+    const auto value = [](std::int32_t x, std::int32_t y) {
+        return (x * 37 + y * 11 + (x * y) % 7 * 20) % 256;
+    };
+    return PatternImage(w, h, channels, bits, value, [](std::uint8_t v) { return v ^ 0x5a; });
 }
 
-class MultiscaleSharpenCli : public ::testing::Test {
+class MultiscaleSharpenCli : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("corvex-cli-msharpen-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
+    MultiscaleSharpenCli() : ScratchFolderTest("corvex-cli-msharpen-") {}
 };
 
 TEST_F(MultiscaleSharpenCli, OutputIsTheOkPathForTheAdjustments) {
@@ -101,7 +68,7 @@ TEST_F(MultiscaleSharpenCli, OutputIsTheOkPathForTheAdjustments) {
         args.push_back(Path("in.png"));
         args.push_back(Path("out.png"));
         std::string err;
-        ASSERT_EQ(RunTool(args, &err), 0) << err;
+        ASSERT_EQ(RunToolExitCode(args, &err), 0) << err;
 
         HostBuffers buffers(input);
         NullJobSink sink;
@@ -116,7 +83,8 @@ TEST_F(MultiscaleSharpenCli, OutputIsTheOkPathForTheAdjustments) {
 
 TEST_F(MultiscaleSharpenCli, RefusesValuesOutsideTheSliders) {
     for (const char* bad : {"--small=101", "--halo-reduction=-1", "--filter=box"}) {
-        EXPECT_EQ(RunTool({"multiscale-sharpen", bad, Path("a.png"), Path("b.png")}), 2) << bad;
+        EXPECT_EQ(RunToolExitCode({"multiscale-sharpen", bad, Path("a.png"), Path("b.png")}), 2)
+            << bad;
     }
 }
 
@@ -124,8 +92,8 @@ TEST_F(MultiscaleSharpenCli, RefusesValuesOutsideTheSliders) {
 TEST_F(MultiscaleSharpenCli, PreviewOfASmallImageIsTheImageAlone) {
     const FileImage input = Gradient(60, 45, 3, 8);
     WriteImageFile(Path("in.ppm"), input);
-    ASSERT_EQ(RunTool({"multiscale-sharpen", "--small", "70", "--preview-at", "0,0", Path("in.ppm"),
-                       Path("preview.ppm")}),
+    ASSERT_EQ(RunToolExitCode({"multiscale-sharpen", "--small", "70", "--preview-at", "0,0",
+                               Path("in.ppm"), Path("preview.ppm")}),
               0);
     const FileImage preview = ReadImageFile(Path("preview.ppm"));
     EXPECT_EQ(preview.width, 60);

@@ -12,56 +12,23 @@
 #include "cli/host_buffer.h"
 #include "cli/image_file.h"
 #include "plugins/kavel/kavel_host.h"
+#include "tests/cli/tool_test_support.h"
 
 namespace corvex::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-int RunTool(std::vector<std::string> args, std::string* err = nullptr) {
-    args.insert(args.begin(), "corvex");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, errors;
-    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, errors);
-    if (err != nullptr) *err = errors.str();
-    return code;
-}
-
 FileImage Pattern(std::int32_t w, std::int32_t h, int channels, int bits) {
-    FileImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    image.bits = bits;
-    image.Allocate();
-    for (std::int32_t y = 0; y < h; ++y) {
-        for (std::int32_t x = 0; x < w * channels; ++x) {
-            const unsigned v = (x * 37 + y * 11 + (x * y) % 7 * 20) % 256;
-            if (bits == 16) {
-                image.Row(y)[2 * x] = static_cast<std::uint8_t>(v);
-                image.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(v ^ 0x5a);
-            } else {
-                image.Row(y)[x] = static_cast<std::uint8_t>(v);
-            }
-        }
-    }
-    return image;
+    const auto value = [](std::int32_t x, std::int32_t y) {
+        return (x * 37 + y * 11 + (x * y) % 7 * 20) % 256;
+    };
+    return PatternImage(w, h, channels, bits, value, [](std::uint8_t v) { return v ^ 0x5a; });
 }
 
-class WaveletSharpenCli : public ::testing::Test {
+class WaveletSharpenCli : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("corvex-cli-wsharpen-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
+    WaveletSharpenCli() : ScratchFolderTest("corvex-cli-wsharpen-") {}
 };
 
 TEST_F(WaveletSharpenCli, OutputIsTheOkPathForTheAdjustments) {
@@ -88,7 +55,7 @@ TEST_F(WaveletSharpenCli, OutputIsTheOkPathForTheAdjustments) {
         args.push_back(Path("in.png"));
         args.push_back(Path("out.png"));
         std::string err;
-        ASSERT_EQ(RunTool(args, &err), 0) << err;
+        ASSERT_EQ(RunToolExitCode(args, &err), 0) << err;
 
         HostBuffers buffers(input);
         NullJobSink sink;
@@ -104,13 +71,14 @@ TEST_F(WaveletSharpenCli, OutputIsTheOkPathForTheAdjustments) {
 TEST_F(WaveletSharpenCli, DefaultsLeaveTheImage) {
     const FileImage input = Pattern(23, 17, 1, 8);
     WriteImageFile(Path("in.pgm"), input);
-    ASSERT_EQ(RunTool({"wavelet-sharpen", "--quiet", Path("in.pgm"), Path("out.pgm")}), 0);
+    ASSERT_EQ(RunToolExitCode({"wavelet-sharpen", "--quiet", Path("in.pgm"), Path("out.pgm")}), 0);
     EXPECT_TRUE(ReadImageFile(Path("out.pgm")).bytes == input.bytes);
 }
 
 TEST_F(WaveletSharpenCli, RefusesValuesOutsideTheSliders) {
     for (const char* bad : {"--small=101", "--very-large=-1", "--suppress-halos=2"}) {
-        EXPECT_EQ(RunTool({"wavelet-sharpen", bad, Path("a.png"), Path("b.png")}), 2) << bad;
+        EXPECT_EQ(RunToolExitCode({"wavelet-sharpen", bad, Path("a.png"), Path("b.png")}), 2)
+            << bad;
     }
 }
 
@@ -118,8 +86,8 @@ TEST_F(WaveletSharpenCli, RefusesValuesOutsideTheSliders) {
 TEST_F(WaveletSharpenCli, PreviewOfASmallImageIsTheImageAlone) {
     const FileImage input = Pattern(60, 45, 3, 8);
     WriteImageFile(Path("in.ppm"), input);
-    ASSERT_EQ(RunTool({"wavelet-sharpen", "--small", "70", "--preview-at", "0,0", Path("in.ppm"),
-                       Path("preview.ppm")}),
+    ASSERT_EQ(RunToolExitCode({"wavelet-sharpen", "--small", "70", "--preview-at", "0,0",
+                               Path("in.ppm"), Path("preview.ppm")}),
               0);
     const FileImage preview = ReadImageFile(Path("preview.ppm"));
     EXPECT_EQ(preview.width, 60);

@@ -17,23 +17,16 @@
 
 #include "cli/command_line.h"
 #include "cli/image_file.h"
+#include "tests/cli/tool_test_support.h"
 
 namespace corvex::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ToolProcessTest : public ::testing::Test {
+class ToolProcessTest : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("corvex-process-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    ToolProcessTest() : ScratchFolderTest("corvex-process-") {}
 
     // Runs a shell command line; returns the program's exit code.
     static int Shell(const std::string& command) {
@@ -52,29 +45,18 @@ class ToolProcessTest : public ::testing::Test {
         }
         return names;
     }
-
-    fs::path dir_;
 };
 
 const std::string kTool = CORVEX_TOOL_PATH;
 
 int RunCommandLineForTest(std::vector<std::string> args) {
-    args.insert(args.begin(), "corvex");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
-    EXPECT_EQ(err.str(), "");
-    return code;
+    const ToolOutcome outcome = RunTool(std::move(args));
+    EXPECT_EQ(outcome.err, "");
+    return outcome.exit_code;
 }
 
 FileImage NoiseImage(std::int32_t w, std::int32_t h, int channels, int bits) {
-    FileImage image;
-    image.width = w;
-    image.height = h;
-    image.channels = channels;
-    image.bits = bits;
-    image.Allocate();
+    FileImage image = AllocatedImage(w, h, channels, bits);
     std::mt19937 rng(11);
     for (std::uint8_t& b : image.bytes) b = static_cast<std::uint8_t>(rng());
     return image;

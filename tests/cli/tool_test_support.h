@@ -1,0 +1,65 @@
+// Shared pieces of the command-line tests: running the tool in-process, a scratch folder per
+// test, and synthetic pictures in file samples.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/image_file.h"
+
+namespace corvex::cli {
+
+struct ToolOutcome {
+    int exit_code;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool with `args` (the program name is put in front) and keeps what it printed.
+ToolOutcome RunTool(std::vector<std::string> args);
+
+// Runs the tool and gives its exit code; its error text goes to `err` when asked for.
+int RunToolExitCode(std::vector<std::string> args, std::string* err = nullptr);
+
+// An image of the given shape, its samples allocated.
+FileImage AllocatedImage(std::int32_t w, std::int32_t h, int channels, int bits);
+
+// An image of the given shape whose sample x (counted along the row) of row y has first byte
+// value(x, y); a 16-bit sample's second byte is second(first byte).
+template <typename Value, typename Second>
+FileImage PatternImage(std::int32_t w, std::int32_t h, int channels, int bits, Value value,
+                       Second second) {
+    FileImage image = AllocatedImage(w, h, channels, bits);
+    for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w * channels; ++x) {
+            const auto v = static_cast<std::uint8_t>(value(x, y));
+            if (bits == 16) {
+                image.Row(y)[2 * x] = v;
+                image.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(second(v));
+            } else {
+                image.Row(y)[x] = v;
+            }
+        }
+    }
+    return image;
+}
+
+// A fresh folder for each test, named after the test and removed afterwards.
+class ScratchFolderTest : public ::testing::Test {
+  protected:
+    explicit ScratchFolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
+    void SetUp() override;
+    void TearDown() override;
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
+
+  private:
+    std::string prefix_;
+};
+
+}  // namespace corvex::cli
