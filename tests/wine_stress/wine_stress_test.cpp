@@ -33,6 +33,7 @@ constexpr StressPlugin kPlugins[] = {
     {"morrow", "plugins/morrow/morrow.8bf", "frmGeneralDeconvolution"},
     {"tessel", "plugins/tessel/tessel.8bf", "frmTessel"},
     {"Multiscale", "plugins/Multiscale/Multiscale.8bf", "frmPSMultiscaleContrast"},
+    {"kavel", "plugins/kavel/kavel.8bf", "frmPSKavel"},
 };
 
 void PrintTo(const StressPlugin& plugin, std::ostream* out) { *out << plugin.dll; }

@@ -1,0 +1,23 @@
+// The Wavelet Sharpen plug-in's dialog and About box for the shared entry point.
+#include <new>
+
+#include "host/plugin_dialog.h"
+#include "plugins/kavel/kavel_form.h"
+#include "ui/about_form.h"
+
+namespace corvex::host {
+
+int RunPluginDialog(const HostImage& image) {
+    int result = kModalResultCancel;
+    {
+        kavel::TfrmPSKavel dialog(image);
+        result = dialog.ShowModal();
+        // The entry point turns this into memory-full and tells the user.
+        if (dialog.OutOfMemory()) throw std::bad_alloc();
+    }
+    return result == ui::kModalResultOk ? kModalResultOk : kModalResultCancel;
+}
+
+void ShowAboutBox() { ui::ShowAboutBox(); }
+
+}  // namespace corvex::host

@@ -1,0 +1,370 @@
+// TfrmPSKavel driven headless as a person would: the five sliders as the five layer gains,
+// "Suppress halos" (cleared on opening without stored settings, kept by Reset), stored
+// settings loaded and used, a dragged section (also dragged again while its pre-calculation
+// runs), OK against the engine run directly on the host buffers, settings written only by
+// OK, tiny images, and a failed pre-calculation that leaves the dialog usable.
+#include "plugins/kavel/kavel_form.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/job_sink.h"
+#include "platform/messages.h"
+#include "plugins/kavel/kavel_host.h"
+#include "ui/message_numbers.h"
+#include "ui/settings.h"
+#include "ui/test_driver.h"
+
+namespace corvex::kavel {
+namespace {
+
+using ui::kModalResultCancel;
+using ui::kModalResultOk;
+
+constexpr std::uint8_t kUntouched = 0xA5;  // what the output buffer holds before a run
+
+// A host image with its own input and output buffers; rows padded to show stride mistakes.
+// Tones from dark to bright with edges and noise, so every layer has something to change.
+struct HostBuffers {
+    HostBuffers(int width, int height, bool color, int bits, unsigned seed) {
+        const int channels = color ? 3 : 1;
+        const int bytes = bits / 8;
+        image.PS_Width = width;
+        image.PS_Height = height;
+        image.ColorImage = color;
+        image.BPP = channels * bits;
+        image.Stride = width * channels * bytes + 6;
+        image.OutStride = image.Stride + 4;
+        in.resize(std::size_t(image.Stride) * height);
+        out.assign(std::size_t(image.OutStride) * height, kUntouched);
+        std::mt19937 rng(seed);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width * channels; ++x) {
+                const double ramp = 0.1 + 0.8 * double(x / channels) / width;
+                const double base = ramp + ((x / channels / 9 + y / 7) % 2 ? 0.06 : -0.06) +
+                                    0.02 * (x % channels) + 0.001 * (rng() % 40);
+                std::uint8_t* at = in.data() + std::size_t(y) * image.Stride + x * bytes;
+                if (bytes == 1) {
+                    *at = std::uint8_t(std::clamp(base, 0.0, 1.0) * 255);
+                } else {
+                    const auto s = std::uint16_t(std::clamp(base, 0.0, 1.0) * 32768);
+                    std::memcpy(at, &s, 2);
+                }
+            }
+        }
+        image.inData = in.data();
+        image.outData = out.data();
+    }
+
+    // What OK must produce: the engine run directly on the buffers.
+    std::vector<std::uint8_t> Expected(const KavelSettings& settings) const {
+        std::vector<std::uint8_t> expected(out.size(), kUntouched);
+        host::HostImage copy = image;
+        copy.outData = expected.data();
+        NullJobSink sink;
+        EXPECT_TRUE(RunWaveletSharpen(copy, settings, sink));
+        return expected;
+    }
+
+    bool OutputUntouched() const {
+        return std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == kUntouched; });
+    }
+
+    host::HostImage image;
+    std::vector<std::uint8_t> in;
+    std::vector<std::uint8_t> out;
+};
+
+KavelSettings Gains(std::array<double, kLayerCount> gains, bool suppress_halos = false) {
+    return SettingsFromAdjustments(gains, suppress_halos);
+}
+
+class KavelDialogTest : public ::testing::Test {
+  protected:
+    KavelDialogTest() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        config_ = std::filesystem::temp_directory_path() /
+                  ("corvex-kavel-dialog-" + std::to_string(getpid()) + "-" + info->name());
+        std::filesystem::remove_all(config_);
+        std::filesystem::create_directories(config_);
+        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        platform::TakeShownErrorMessages();
+    }
+    ~KavelDialogTest() override { std::filesystem::remove_all(config_); }
+
+    bool SettingsWritten() const { return std::filesystem::exists(config_ / "Corvex"); }
+
+    // True when the preview window shows the engine's preview of the section at (left, top)
+    // with `settings`, at the top-left of the preview picture.
+    static bool ShowsPreview(const TfrmPSKavel& dialog, const HostBuffers& host, int left,
+                             int top, const KavelSettings& settings) {
+        NullJobSink sink;
+        const image::Bitmap24 expected =
+            WaveletSharpenPreview(host.image, left, top, settings, sink);
+        const image::Bitmap24& after = dialog.FPreview->FAfterBMP;
+        if (expected.Empty() || after.Width() < expected.Width() ||
+            after.Height() < expected.Height())
+            return false;
+        for (int y = 0; y < expected.Height(); ++y) {
+            if (std::memcmp(after.ScanLine(y), expected.ScanLine(y), expected.Width() * 3) != 0)
+                return false;
+        }
+        return true;
+    }
+    static bool ShowsPreview(const TfrmPSKavel& dialog, const HostBuffers& host,
+                             const KavelSettings& settings) {
+        return ShowsPreview(dialog, host, 0, 0, settings);
+    }
+
+    // The dialog is idle: the levels are ready, no preview running or pending, the status
+    // window gone.
+    bool Idle(const TfrmPSKavel& dialog) const {
+        return dialog.LayersReady() && !dialog.PreviewRunning() && !dialog.Calculating() &&
+               !dialog.FUpdateNeeded && driver.Enabled("btnOK") && !driver.Showing("frmStatus");
+    }
+
+    std::filesystem::path config_;
+    ui::testing::Driver driver;
+};
+
+// Without stored settings: the form shows "Suppress halos" checked, but the settings read on
+// opening clear it. Each slider drives its own layer (a slider at 100 multiplies its layer by
+// 21); the check box recombines; Reset zeroes the sliders and keeps "Suppress halos". Every
+// preview equals the engine's.
+TEST_F(KavelDialogTest, SlidersDriveTheirLayersAndResetKeepsSuppressHalos) {
+    HostBuffers host(120, 90, true, 8, 1);
+    TfrmPSKavel dialog(host.image);
+    EXPECT_TRUE(dialog.chkSuppressHalos.Checked());
+    const int result = driver.RunModal(dialog, [&] {
+        EXPECT_EQ(dialog.Caption(), "Corvex - Wavelet Sharpen");
+        EXPECT_EQ(dialog.ClientWidth(), 281);
+        EXPECT_EQ(dialog.ClientHeight(), 406);
+        ASSERT_TRUE(driver.PumpUntil([&] { return Idle(dialog); }));
+        EXPECT_FALSE(driver.Checked("chkSuppressHalos"));
+        EXPECT_TRUE(ShowsPreview(dialog, host, Gains({0, 0, 0, 0, 0})));
+
+        struct Case {
+            const char* track;
+            const char* edit;
+            std::array<double, kLayerCount> gains;
+        };
+        const Case cases[] = {{"trkVerySmallDetail", "edtVerySmallDetail", {100, 0, 0, 0, 0}},
+                              {"trkSmallDetail", "edtSmallDetail", {100, 35, 0, 0, 0}},
+                              {"trkMediumDetail", "edtMediumDetail", {100, 35, 60, 0, 0}},
+                              {"trkLargeDetail", "edtLargeDetail", {100, 35, 60, 5, 0}},
+                              {"trkVeryLargeDetail", "edtVeryLargeDetail", {100, 35, 60, 5, 90}}};
+        int layer = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.track);
+            const double gain = c.gains[layer++];
+            driver.SetTrackBar(c.track, int(gain));
+            EXPECT_EQ(driver.Caption(c.edit), std::to_string(int(gain)));
+            ASSERT_TRUE(driver.PumpUntil(
+                [&] { return Idle(dialog) && ShowsPreview(dialog, host, Gains(c.gains)); }));
+            EXPECT_FLOAT_EQ(dialog.AdjustmentSettings().Sharpening[layer - 1], float(gain));
+        }
+
+        driver.Click("chkSuppressHalos");
+        ASSERT_TRUE(driver.PumpUntil([&] {
+            return Idle(dialog) && ShowsPreview(dialog, host, Gains({100, 35, 60, 5, 90}, true));
+        }));
+
+        driver.Click("btnReset");
+        ASSERT_TRUE(driver.PumpUntil([&] {
+            return Idle(dialog) && ShowsPreview(dialog, host, Gains({0, 0, 0, 0, 0}, true));
+        }));
+        for (const char* name : {"trkVerySmallDetail", "trkSmallDetail", "trkMediumDetail",
+                                 "trkLargeDetail", "trkVeryLargeDetail"})
+            EXPECT_EQ(driver.Position(name), 0) << name;
+        EXPECT_TRUE(driver.Checked("chkSuppressHalos"));
+        driver.Click("btnCancel");
+    });
+    EXPECT_EQ(result, kModalResultCancel);
+    EXPECT_TRUE(host.OutputUntouched());
+    EXPECT_FALSE(SettingsWritten());
+    EXPECT_TRUE(platform::TakeShownErrorMessages().empty());
+}
+
+// Stored settings are shown and used from the first preview on; a typed fraction moves the
+// slider to the nearest position (halves to even) and is used as typed; OK gives the
+// engine's output and stores the slider positions. 16-bit grey.
+TEST_F(KavelDialogTest, StoredSettingsAreLoadedAndOkStoresThePositions) {
+    {
+        ui::SettingsSection section(kSettingsSection);
+        section.WriteInteger("Layer1", 20);
+        section.WriteInteger("Layer3", 70);
+        section.WriteInteger("Layer5", 10);
+        section.WriteBool("SuppressHalos", true);
+    }
+    HostBuffers host(70, 60, false, 16, 2);
+    TfrmPSKavel dialog(host.image);
+    const int result = driver.RunModal(dialog, [&] {
+        ASSERT_TRUE(driver.PumpUntil([&] {
+            return Idle(dialog) && ShowsPreview(dialog, host, Gains({20, 0, 70, 0, 10}, true));
+        }));
+        EXPECT_EQ(driver.Position("trkMediumDetail"), 70);
+        EXPECT_EQ(driver.Caption("edtMediumDetail"), "70");
+        EXPECT_TRUE(driver.Checked("chkSuppressHalos"));
+
+        ASSERT_TRUE(driver.ReplaceText("edtSmallDetail", "12.5"));
+        ASSERT_TRUE(driver.PressEnter("edtSmallDetail"));
+        EXPECT_EQ(driver.Position("trkSmallDetail"), 12);
+        ASSERT_TRUE(driver.PumpUntil([&] { return Idle(dialog); }));
+        driver.Click("btnOK");
+    });
+    EXPECT_EQ(result, kModalResultOk);
+    const KavelSettings used = Gains({20, 12, 70, 0, 10}, true);
+    EXPECT_EQ(host.out, host.Expected(used));
+    const ui::SettingsSection section(kSettingsSection);
+    const int expected[] = {20, 12, 70, 0, 10};
+    for (int i = 0; i < kLayerCount; ++i) {
+        EXPECT_EQ(section.ReadInteger("Layer" + std::to_string(i + 1), -1), expected[i]) << i;
+    }
+    EXPECT_TRUE(section.ReadBool("SuppressHalos", false));
+}
+
+// Moving the adjustments writes nothing; only OK saves them. Cancel and the close button
+// leave the file as it was and the image untouched.
+TEST_F(KavelDialogTest, SettingsAreWrittenOnlyByOk) {
+    struct Case {
+        const char* finish;
+        int result;
+    };
+    const Case cases[] = {{"btnCancel", kModalResultCancel},
+                          {"close", kModalResultCancel},
+                          {"btnOK", kModalResultOk}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.finish);
+        std::filesystem::remove_all(config_ / "Corvex");
+        HostBuffers host(40, 30, true, 8, 5);
+        TfrmPSKavel dialog(host.image);
+        const int result = driver.RunModal(dialog, [&] {
+            ASSERT_TRUE(driver.PumpUntil([&] { return Idle(dialog); }));
+            driver.SetTrackBar("trkSmallDetail", 45);
+            driver.SetTrackBar("trkLargeDetail", 15);
+            driver.Click("chkSuppressHalos");
+            ASSERT_TRUE(driver.PumpUntil([&] { return Idle(dialog); }));
+            EXPECT_FALSE(SettingsWritten());
+            if (std::string(c.finish) == "close") {
+                driver.CloseForm("frmPSKavel");
+            } else {
+                driver.Click(c.finish);
+            }
+        });
+        EXPECT_EQ(result, c.result);
+        if (c.result == kModalResultOk) {
+            const ui::SettingsSection section(kSettingsSection);
+            EXPECT_EQ(section.ReadInteger("Layer2", -1), 45);
+            EXPECT_EQ(section.ReadInteger("Layer4", -1), 15);
+            EXPECT_TRUE(section.ReadBool("SuppressHalos", false));
+            EXPECT_EQ(host.out, host.Expected(Gains({0, 45, 0, 15, 0}, true)));
+        } else {
+            EXPECT_FALSE(SettingsWritten());
+            EXPECT_TRUE(host.OutputUntouched());
+        }
+    }
+}
+
+// A dragged section is pre-calculated and previewed; dragged again at once, while that
+// pre-calculation may still run, the preview ends up showing the section the window frames.
+TEST_F(KavelDialogTest, DraggedSectionIsAlwaysTheOnePreviewed) {
+    HostBuffers host(640, 560, true, 8, 3);
+    TfrmPSKavel dialog(host.image);
+    const int result = driver.RunModal(dialog, [&] {
+        ASSERT_TRUE(driver.PumpUntil([&] { return Idle(dialog); }));
+        driver.SetTrackBar("trkVerySmallDetail", 60);
+        const KavelSettings settings = Gains({60, 0, 0, 0, 0});
+        ASSERT_TRUE(driver.PumpUntil(
+            [&] { return Idle(dialog) && ShowsPreview(dialog, host, settings); }));
+
+        driver.Drag("imgPreview", 300, 300, 200, 240, 4);
+        driver.Drag("imgPreview", 300, 300, 260, 280, 4);
+        const ui::Rect section = dialog.FPreview->FImageSection;
+        ASSERT_NE(section.Left, 0);
+        ASSERT_TRUE(driver.PumpUntil([&] {
+            return Idle(dialog) && dialog.FImageSection == section &&
+                   ShowsPreview(dialog, host, section.Left, section.Top, settings);
+        }));
+        driver.Click("btnOK");
+    });
+    EXPECT_EQ(result, kModalResultOk);
+    EXPECT_EQ(host.out, host.Expected(Gains({60, 0, 0, 0, 0})));
+}
+
+// Images of a pixel or a few, RGB and grey: the preview and OK come back sound and equal to
+// the engine's result.
+TEST_F(KavelDialogTest, TinyImagesPreviewAndFinish) {
+    struct Case {
+        int width, height;
+        bool color;
+        int bits;
+    };
+    const Case cases[] = {{1, 1, true, 8}, {2, 2, false, 16}, {1, 7, true, 16}, {3, 1, false, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        HostBuffers host(c.width, c.height, c.color, c.bits, 9);
+        TfrmPSKavel dialog(host.image);
+        const KavelSettings settings = Gains({90, 0, 40, 0, 100});
+        const int result = driver.RunModal(dialog, [&] {
+            ASSERT_TRUE(driver.PumpUntil([&] { return Idle(dialog); }));
+            driver.SetTrackBar("trkVerySmallDetail", 90);
+            driver.SetTrackBar("trkMediumDetail", 40);
+            driver.SetTrackBar("trkVeryLargeDetail", 100);
+            ASSERT_TRUE(driver.PumpUntil(
+                [&] { return Idle(dialog) && ShowsPreview(dialog, host, settings); }));
+            driver.Click("btnOK");
+        });
+        EXPECT_EQ(result, kModalResultOk);
+        EXPECT_EQ(host.out, host.Expected(settings));
+    }
+}
+
+// A pre-calculation that fails (a section container without planes, as when memory runs
+// out) is reported in one plain message, and the dialog stays usable: the next slider
+// change builds the levels again and OK still works.
+TEST_F(KavelDialogTest, FailedPreCalculationIsReportedAndTheDialogStaysUsable) {
+    HostBuffers host(64, 50, true, 8, 6);
+    TfrmPSKavel dialog(host.image);
+    std::vector<std::string> shown;
+    const int result = driver.RunModal(dialog, [&] {
+        ASSERT_TRUE(driver.PumpUntil([&] { return Idle(dialog); }));
+        std::unique_ptr<image::TDataContainerRGB> section = std::move(dialog.FData);
+        dialog.FData = std::make_unique<image::TDataContainerRGB>(1 << 30, 1 << 30);
+        ASSERT_FALSE(dialog.FData->IsValid());
+        platform::TakeShownErrorMessages();
+        dialog.Post(ui::kMsgSectionChanged);  // as after a moved section: pre-calculate
+        ASSERT_TRUE(driver.PumpUntil([&] {
+            for (std::string& text : platform::TakeShownErrorMessages()) shown.push_back(text);
+            return !shown.empty() && driver.Enabled("btnOK");
+        }));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown.back().find("not enough memory"), std::string::npos) << shown.back();
+        EXPECT_FALSE(dialog.LayersReady());
+        EXPECT_FALSE(driver.Showing("frmStatus"));
+        for (const char* name : {"trkVerySmallDetail", "edtVerySmallDetail", "trkVeryLargeDetail",
+                                 "chkSuppressHalos", "btnReset", "btnCancel"})
+            EXPECT_TRUE(driver.Enabled(name)) << name;
+
+        dialog.FData = std::move(section);
+        driver.SetTrackBar("trkVerySmallDetail", 50);
+        ASSERT_TRUE(driver.PumpUntil(
+            [&] { return Idle(dialog) && ShowsPreview(dialog, host, Gains({50, 0, 0, 0, 0})); }));
+        driver.Click("btnOK");
+    });
+    EXPECT_EQ(result, kModalResultOk);
+    EXPECT_EQ(host.out, host.Expected(Gains({50, 0, 0, 0, 0})));
+}
+
+}  // namespace
+}  // namespace corvex::kavel
