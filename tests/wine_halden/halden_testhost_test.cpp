@@ -17,14 +17,9 @@ constexpr int kHeight = 70;
 constexpr const char* kMethods[] = {"van-cittert", "jansen-van-cittert", "landweber",
                                     "lucy-richardson", "maximum-entropy"};
 
-class HaldenTesthostTest : public ::testing::Test {
+class HaldenTesthostTest : public TesthostTest {
   protected:
-    void SetUp() override {
-        const std::string reason = host_.SkipReason();
-        if (!reason.empty()) GTEST_SKIP() << reason;
-    }
-
-    Testhost host_{"halden", "plugins/halden/halden.8bf"};
+    HaldenTesthostTest() : TesthostTest("halden", "plugins/halden/halden.8bf") {}
 };
 
 TEST_F(HaldenTesthostTest, DescriptorNamesTheFilter) {
@@ -52,13 +47,9 @@ TEST_F(HaldenTesthostTest, PreviewThenOkMatchesTheCommandLineTool) {
                 "wait-enabled btnOK 60000\n"
                 "wait-hidden frmStatus\n"
                 "click btnOK\n";
-            HostRun run = host_.Run({mode, kWidth, kHeight, HostBuffer(picture), script});
-            EXPECT_EQ(run.report["run1.selector.start"], "0") << run.process.output;
-            EXPECT_EQ(run.report["run1.script"], "ok") << run.process.output;
-            ExpectSameAsTool(CORVEX_TOOL,
-                             std::string("simple-deconvolution --quiet --method ") +
-                                 kMethods[method] + " --iterations 4",
-                             picture, run.output);
+            ExpectOkSameAsTool(host_, picture, script, CORVEX_TOOL,
+                               std::string("simple-deconvolution --quiet --method ") +
+                                   kMethods[method] + " --iterations 4");
         }
     }
 }
@@ -76,9 +67,7 @@ TEST_F(HaldenTesthostTest, CancelDuringARunLeavesTheImage) {
                              "wait-visible frmStatus\n"
                              "pause 300\n"
                              "click btnCancel\n"});
-    EXPECT_EQ(run.report["run1.selector.start"], "-128") << run.process.output;
-    EXPECT_EQ(run.report["run1.script"], "ok") << run.process.output;
-    EXPECT_TRUE(run.output == input);
+    ExpectCancelledAndUnchanged(run, input);
 }
 
 }  // namespace

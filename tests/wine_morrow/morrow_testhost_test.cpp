@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <system_error>
 
 #include "tests/wine_support/testhost_run.h"
 
 namespace corvex::wine {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
@@ -21,35 +18,14 @@ constexpr const char* kMethods[] = {"van-cittert",     "jansen-van-cittert", "la
                                     "lucy-richardson", "maximum-entropy",    "total-variation",
                                     "weighted-derivative"};
 
-class MorrowTesthostTest : public ::testing::Test {
+class MorrowTesthostTest : public TesthostTest {
   protected:
-    void SetUp() override {
-        const std::string reason = host_.SkipReason();
-        if (!reason.empty()) GTEST_SKIP() << reason;
-    }
-
-    HostRun Run(const HostCall& call) {
-        ForgetSettings();
-        return host_.Run(call);
-    }
-
-    // Every run starts from the dialog's first start: an OK saves the settings in the
-    // prefix, and a check box the next script clicks would otherwise start checked.
-    static void ForgetSettings() {
-        const fs::path users = WineSession::PrefixDir() / "drive_c" / "users";
-        std::error_code ignored;
-        if (!fs::exists(users, ignored)) return;
-        for (const fs::directory_entry& user : fs::directory_iterator(users, ignored)) {
-            fs::remove_all(user.path() / "AppData" / "Roaming" / "Corvex", ignored);
-        }
-    }
-
-    Testhost host_{"morrow", "plugins/morrow/morrow.8bf"};
+    MorrowTesthostTest() : TesthostTest("morrow", "plugins/morrow/morrow.8bf", true) {}
 };
 
 TEST_F(MorrowTesthostTest, DescriptorNamesTheFilter) {
-    HostRun run = Run({kRgb8, kWidth, kHeight, Bytes(kWidth * kHeight * 3),
-                       "wait-visible frmAbout\nclick btnOK\n", {"--about"}});
+    HostRun run = host_.Run({kRgb8, kWidth, kHeight, Bytes(kWidth * kHeight * 3),
+                             "wait-visible frmAbout\nclick btnOK\n", {"--about"}});
     EXPECT_EQ(run.report.at("run1.pipl.name"), "Deconvolution...");
     EXPECT_EQ(run.report.at("run1.pipl.catg"), "Corvex (64-bit)");
 }
@@ -94,15 +70,11 @@ TEST_F(MorrowTesthostTest, PreviewThenOkMatchesTheCommandLineTool) {
                   "wait-enabled btnOK 60000\n"
                   "wait-hidden frmStatus\n"
                   "click btnOK\n";
-        HostRun run = Run({mode, kWidth, kHeight, HostBuffer(picture), script});
-        EXPECT_EQ(run.report["run1.selector.start"], "0") << run.process.output;
-        EXPECT_EQ(run.report["run1.script"], "ok") << run.process.output;
-        ExpectSameAsTool(CORVEX_TOOL,
-                         std::string("deconvolution --quiet --method ") + kMethods[c.method] +
-                             " --iterations 3 --dering --target " +
-                             (c.rgb_target ? "rgb" : "luminance") +
-                             (c.motion ? " --kernel motion --size 5" : ""),
-                         picture, run.output);
+        ExpectOkSameAsTool(host_, picture, script, CORVEX_TOOL,
+                           std::string("deconvolution --quiet --method ") + kMethods[c.method] +
+                               " --iterations 3 --dering --target " +
+                               (c.rgb_target ? "rgb" : "luminance") +
+                               (c.motion ? " --kernel motion --size 5" : ""));
     }
 }
 
@@ -111,17 +83,15 @@ TEST_F(MorrowTesthostTest, PreviewThenOkMatchesTheCommandLineTool) {
 TEST_F(MorrowTesthostTest, CancelDuringARunLeavesTheImage) {
     constexpr int kBigWidth = 1000, kBigHeight = 800;  // 100 RGB iterations take a while
     const Bytes input = NoiseBytes(std::size_t(kBigWidth) * kBigHeight * 3);
-    HostRun run = Run({kRgb8, kBigWidth, kBigHeight, input,
-                       "wait-visible frmGeneralDeconvolution\n"
-                       "track trkIterations 100\n"
-                       "select cmbTarget 1\n"
-                       "click btnOK\n"
-                       "wait-visible frmStatus\n"
-                       "pause 300\n"
-                       "click btnCancel\n"});
-    EXPECT_EQ(run.report["run1.selector.start"], "-128") << run.process.output;
-    EXPECT_EQ(run.report["run1.script"], "ok") << run.process.output;
-    EXPECT_TRUE(run.output == input);
+    HostRun run = host_.Run({kRgb8, kBigWidth, kBigHeight, input,
+                             "wait-visible frmGeneralDeconvolution\n"
+                             "track trkIterations 100\n"
+                             "select cmbTarget 1\n"
+                             "click btnOK\n"
+                             "wait-visible frmStatus\n"
+                             "pause 300\n"
+                             "click btnCancel\n"});
+    ExpectCancelledAndUnchanged(run, input);
 }
 
 }  // namespace

@@ -20,14 +20,10 @@ double RampShade(int x, int y, int channel, int width) {
     return 0.05 + 0.7 * x / width + ((x / 9 + y / 7) % 2 ? 0.08 : 0.0) + 0.05 * channel;
 }
 
-class MultiscaleContrastTesthostTest : public ::testing::Test {
+class MultiscaleContrastTesthostTest : public TesthostTest {
   protected:
-    void SetUp() override {
-        const std::string reason = host_.SkipReason();
-        if (!reason.empty()) GTEST_SKIP() << reason;
-    }
-
-    Testhost host_{"mscontrast", "plugins/Multiscale/Multiscale.8bf"};
+    MultiscaleContrastTesthostTest()
+        : TesthostTest("mscontrast", "plugins/Multiscale/Multiscale.8bf") {}
 };
 
 TEST_F(MultiscaleContrastTesthostTest, DescriptorNamesTheFilter) {
@@ -59,12 +55,8 @@ TEST_F(MultiscaleContrastTesthostTest, GlobalAndShadowsSlidersDragThenOkMatchThe
     for (const Mode& mode : {kRgb8, kGray16}) {
         SCOPED_TRACE(mode.name);
         const Picture picture = MakePicture(mode, kWidth, kHeight, RampShade);
-        HostRun run = host_.Run({mode, kWidth, kHeight, HostBuffer(picture), script});
-        EXPECT_EQ(run.report["run1.selector.start"], "0") << run.process.output;
-        EXPECT_EQ(run.report["run1.script"], "ok") << run.report_text << run.process.output;
-        ExpectSameAsTool(CORVEX_TOOL,
-                         "multiscale-contrast --quiet --small 50 --medium 30 --shadows 50,30,40",
-                         picture, run.output);
+        ExpectOkSameAsTool(host_, picture, script, CORVEX_TOOL,
+                           "multiscale-contrast --quiet --small 50 --medium 30 --shadows 50,30,40");
     }
 }
 
@@ -79,9 +71,7 @@ TEST_F(MultiscaleContrastTesthostTest, CancelLeavesTheImage) {
                              "track trkD1G 80\n"
                              "pause 300\n"
                              "click btnCancel\n"});
-    EXPECT_EQ(run.report["run1.selector.start"], "-128") << run.process.output;
-    EXPECT_EQ(run.report["run1.script"], "ok") << run.process.output;
-    EXPECT_TRUE(run.output == input);
+    ExpectCancelledAndUnchanged(run, input);
 }
 
 }  // namespace

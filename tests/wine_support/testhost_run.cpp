@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <system_error>
 
 namespace corvex::wine {
 
@@ -14,10 +15,25 @@ namespace {
 
 const fs::path kTesthost = "tools/testhost/testhost.exe";
 
+// Removes the settings the DLLs saved in the prefix.
+void ForgetSettings() {
+    const fs::path users = WineSession::PrefixDir() / "drive_c" / "users";
+    std::error_code ignored;
+    if (!fs::exists(users, ignored)) return;
+    for (const fs::directory_entry& user : fs::directory_iterator(users, ignored)) {
+        fs::remove_all(user.path() / "AppData" / "Roaming" / "Corvex", ignored);
+    }
+}
+
+std::string ReportValue(const HostRun& run, const std::string& key) {
+    const auto found = run.report.find(key);
+    return found == run.report.end() ? std::string() : found->second;
+}
+
 }  // namespace
 
-Testhost::Testhost(std::string name, fs::path plugin)
-    : name_(std::move(name)), plugin_(std::move(plugin)) {}
+Testhost::Testhost(std::string name, fs::path plugin, bool fresh_settings)
+    : name_(std::move(name)), plugin_(std::move(plugin)), fresh_settings_(fresh_settings) {}
 
 std::string Testhost::SkipReason() const {
     const std::string reason = WineSession::SkipReason(kTesthost);
@@ -28,6 +44,7 @@ std::string Testhost::SkipReason() const {
 }
 
 HostRun Testhost::Run(const HostCall& call) {
+    if (fresh_settings_) ForgetSettings();
     const fs::path dir = WineSession::WorkDir();
     const std::string id = name_ + "-" + std::to_string(++runs_);
     const fs::path in = dir / (id + ".in"), out = dir / (id + ".out"),
@@ -63,6 +80,30 @@ HostRun Testhost::Run(const HostCall& call) {
     EXPECT_FALSE(run.process.timed_out) << "testhost hung:\n" << run.process.output;
     EXPECT_EQ(run.process.exit_code, 0) << run.process.output;
     return run;
+}
+
+void TesthostTest::SetUp() {
+    const std::string reason = host_.SkipReason();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+}
+
+void ExpectFinished(const HostRun& run) {
+    EXPECT_EQ(ReportValue(run, "run1.selector.start"), "0") << run.process.output;
+    EXPECT_EQ(ReportValue(run, "run1.script"), "ok") << run.report_text << run.process.output;
+}
+
+void ExpectCancelledAndUnchanged(const HostRun& run, const Bytes& input) {
+    EXPECT_EQ(ReportValue(run, "run1.selector.start"), "-128") << run.process.output;
+    EXPECT_EQ(ReportValue(run, "run1.script"), "ok") << run.report_text << run.process.output;
+    EXPECT_TRUE(run.output == input);
+}
+
+void ExpectOkSameAsTool(Testhost& host, const Picture& input, const std::string& script,
+                        const std::string& tool, const std::string& tool_args) {
+    const HostRun run =
+        host.Run({input.mode, input.width, input.height, HostBuffer(input), script});
+    ExpectFinished(run);
+    ExpectSameAsTool(tool, tool_args, input, run.output);
 }
 
 void ExpectSameAsTool(const std::string& tool, const std::string& tool_args,

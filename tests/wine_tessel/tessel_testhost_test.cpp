@@ -15,14 +15,9 @@ namespace {
 constexpr int kWidth = 620;
 constexpr int kHeight = 540;
 
-class TesselTesthostTest : public ::testing::Test {
+class TesselTesthostTest : public TesthostTest {
   protected:
-    void SetUp() override {
-        const std::string reason = host_.SkipReason();
-        if (!reason.empty()) GTEST_SKIP() << reason;
-    }
-
-    Testhost host_{"tessel", "plugins/tessel/tessel.8bf"};
+    TesselTesthostTest() : TesthostTest("tessel", "plugins/tessel/tessel.8bf") {}
 };
 
 TEST_F(TesselTesthostTest, DescriptorNamesTheFilter) {
@@ -53,12 +48,8 @@ TEST_F(TesselTesthostTest, SlidersFilterDragThenOkMatchTheCommandLineTool) {
     for (const Mode& mode : {kRgb8, kGray16}) {
         SCOPED_TRACE(mode.name);
         const Picture picture = MakePicture(mode, kWidth, kHeight);
-        HostRun run = host_.Run({mode, kWidth, kHeight, HostBuffer(picture), script});
-        EXPECT_EQ(run.report["run1.selector.start"], "0") << run.process.output;
-        EXPECT_EQ(run.report["run1.script"], "ok") << run.report_text << run.process.output;
-        ExpectSameAsTool(CORVEX_TOOL,
-                         "multiscale-sharpen --quiet --small 60 --medium 40 --filter gaussian",
-                         picture, run.output);
+        ExpectOkSameAsTool(host_, picture, script, CORVEX_TOOL,
+                           "multiscale-sharpen --quiet --small 60 --medium 40 --filter gaussian");
     }
 }
 
@@ -76,9 +67,7 @@ TEST_F(TesselTesthostTest, CancelDuringOkLeavesTheImage) {
                              "click btnOK\n"
                              "wait-text lblStatus Pre-calculating...\n"
                              "click btnCancel\n"});
-    EXPECT_EQ(run.report["run1.selector.start"], "-128") << run.process.output;
-    EXPECT_EQ(run.report["run1.script"], "ok") << run.process.output;
-    EXPECT_TRUE(run.output == input);
+    ExpectCancelledAndUnchanged(run, input);
 }
 
 }  // namespace
