@@ -48,8 +48,7 @@ class TPSMultiscaleThread : public tessel::TDialogWorker<MultiscaleContrastWork>
     std::uint32_t RequestCalculation(image::TDataContainerRGB* source, bool preview,
                                      const image::TDataContainerRGB* image = nullptr,
                                      std::int32_t left = 0, std::int32_t top = 0) {
-        return SubmitCalculation(source, TMultiscaleContrastSettings{}, preview, image, left,
-                                 top);
+        return SubmitCalculation(source, TMultiscaleContrastSettings{}, preview, image, left, top);
     }
 };
 

@@ -62,8 +62,8 @@ class TDialogWorker : public ui::TWorkerThread {
     // The task uses the engine and the pictures: the thread ends before they go.
     ~TDialogWorker() override { EndAndWait(); }
 
-    void RequestProcessing(image::TDataContainerRGB* source, const typename Work::Settings& settings,
-                           bool preview) {
+    void RequestProcessing(image::TDataContainerRGB* source,
+                           const typename Work::Settings& settings, bool preview) {
         Request request;
         request.source = source;
         request.task = Work::kProcess;
