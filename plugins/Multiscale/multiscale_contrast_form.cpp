@@ -9,6 +9,7 @@
 #include "image/host_bitmap.h"
 #include "platform/messages.h"
 #include "plugins/tessel/preview_section.h"
+#include "plugins/tessel/worker_preview.h"
 #include "ui/dialog_support.h"
 #include "ui/message_numbers.h"
 #include "ui/settings.h"
@@ -327,19 +328,8 @@ void TfrmPSMultiscaleContrast::ProcessingDone(const ui::Message& message) {
     SetModalResult(ui::kModalResultOk);
 }
 
-// The picture covers the image's part of the preview section: an image smaller than the
-// preview sits at the top-left corner and nothing outside it is processed or shown.
 void TfrmPSMultiscaleContrast::ShowPreviewPicture() {
-    if (!FWaveletThread->TakePreviewBitmap(picture_)) return;
-    // A result for a section the user has since moved away from is not shown.
-    if (!(FPreview->FImageSection == FImageSection)) return;
-    image::Bitmap24& after = FPreview->FAfterBMP;
-    const std::int32_t width = std::min(picture_.Width(), after.Width());
-    const std::int32_t height = std::min(picture_.Height(), after.Height());
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::memcpy(after.ScanLine(y), picture_.ScanLine(y), std::size_t(width) * 3);
-    }
-    FPreview->UpdateProcessedImage();
+    tessel::ShowWorkerPicture(*FWaveletThread, FImageSection, picture_, *FPreview);
 }
 
 // A failed task: one clear message, and the dialog usable again (a slider change builds

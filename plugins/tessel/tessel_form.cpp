@@ -9,6 +9,7 @@
 
 #include "platform/messages.h"
 #include "plugins/tessel/preview_section.h"
+#include "plugins/tessel/worker_preview.h"
 #include "ui/dialog_support.h"
 #include "ui/message_numbers.h"
 
@@ -266,20 +267,8 @@ void TfrmTessel::ProcessingDone(const ui::Message& message) {
     SetModalResult(ui::kModalResultOk);
 }
 
-// The picture covers the image's part of the preview section; with an image
-// smaller than the preview it sits at the top-left corner and the rest of the
-// preview stays as drawn.
 void TfrmTessel::ShowPreviewPicture() {
-    if (!FThread->TakePreviewBitmap(picture_)) return;
-    // A result for a section the user has since moved away from is not shown.
-    if (!(FPreview->FImageSection == FImageSection)) return;
-    image::Bitmap24& after = FPreview->FAfterBMP;
-    const std::int32_t width = std::min(picture_.Width(), after.Width());
-    const std::int32_t height = std::min(picture_.Height(), after.Height());
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::memcpy(after.ScanLine(y), picture_.ScanLine(y), std::size_t(width) * 3);
-    }
-    FPreview->UpdateProcessedImage();
+    ShowWorkerPicture(*FThread, FImageSection, picture_, *FPreview);
 }
 
 void TfrmTessel::TaskFailed(const ui::Message& message) {
