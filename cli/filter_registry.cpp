@@ -58,26 +58,27 @@ OptionSpec SwitchOption(std::string_view name, bool default_value, std::string_v
             .help = help};
 }
 
-std::vector<OptionSpec> OptionsFromSettings(std::span<const ui::SettingSpec> table) {
+std::vector<OptionSpec> OptionsFromSettings(std::span<const ui::SettingEntry> table) {
     std::vector<OptionSpec> options;
-    for (const ui::SettingSpec& spec : table) {
-        if (spec.option.empty()) continue;
-        switch (spec.kind) {
+    for (const ui::SettingEntry& setting : table) {
+        if (setting.option.empty()) continue;
+        switch (setting.kind) {
             case ui::SettingKind::kPosition:
-                options.push_back(spec.whole_numbers
-                                      ? IntegerOption(spec.option, static_cast<int>(spec.value_min),
-                                                      static_cast<int>(spec.value_max),
-                                                      static_cast<int>(spec.value_default),
-                                                      spec.help)
-                                      : NumberOption(spec.option, spec.value_min, spec.value_max,
-                                                     spec.value_default, spec.help));
+                options.push_back(
+                    setting.whole_numbers
+                        ? IntegerOption(setting.option, static_cast<int>(setting.value_min),
+                                        static_cast<int>(setting.value_max),
+                                        static_cast<int>(setting.value_default), setting.help)
+                        : NumberOption(setting.option, setting.value_min, setting.value_max,
+                                       setting.value_default, setting.help));
                 break;
             case ui::SettingKind::kItem:
-                options.push_back(
-                    ChoiceOption(spec.option, spec.words, spec.stored_default, spec.help));
+                options.push_back(ChoiceOption(setting.option, setting.words,
+                                               setting.stored_default, setting.help));
                 break;
             case ui::SettingKind::kSwitch:
-                options.push_back(SwitchOption(spec.option, spec.stored_default != 0, spec.help));
+                options.push_back(
+                    SwitchOption(setting.option, setting.stored_default != 0, setting.help));
                 break;
         }
     }
@@ -131,10 +132,9 @@ bool RegisterFilter(FilterDefinition filter) {
 std::vector<const FilterDefinition*> RegisteredFilters() {
     std::vector<const FilterDefinition*> filters;
     for (const FilterDefinition& filter : Registry()) filters.push_back(&filter);
-    std::sort(filters.begin(), filters.end(),
-              [](const FilterDefinition* a, const FilterDefinition* b) {
-                  return a->name < b->name;
-              });
+    std::sort(
+        filters.begin(), filters.end(),
+        [](const FilterDefinition* a, const FilterDefinition* b) { return a->name < b->name; });
     return filters;
 }
 

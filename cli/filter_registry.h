@@ -70,7 +70,7 @@ OptionSpec TripleOption(std::string_view name, double min, double max, std::stri
 // The options of a plug-in's settings table, in table order: a position as a number (or a
 // whole number) over the edit's range with the edit's default, a list as a choice of its
 // words, a check box as a switch. Entries without an option name are left out.
-std::vector<OptionSpec> OptionsFromSettings(std::span<const ui::SettingSpec> table);
+std::vector<OptionSpec> OptionsFromSettings(std::span<const ui::SettingEntry> table);
 
 // The parsed options of one run, every option of the filter's table present (defaults
 // filled in). Asking for a name the table does not have is a programming error and throws

@@ -4,6 +4,7 @@
 // samples (alpha) and other colour models are refused.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -19,13 +20,14 @@ namespace corvex::cli::detail {
 namespace {
 
 // libtiff reports through process-wide handlers; the last error of this thread is kept
-// so that the exception can carry it.
-thread_local std::string last_tiff_error;
+// so that the exception can carry it. A plain buffer: nothing to destroy at thread exit.
+thread_local char last_tiff_error[400];
 
 void OnTiffError(const char* module, const char* format, va_list args) {
     char text[300];
     std::vsnprintf(text, sizeof text, format, args);
-    last_tiff_error = std::string(module != nullptr ? module : "TIFF") + ": " + text;
+    std::snprintf(last_tiff_error, sizeof last_tiff_error, "%s: %s",
+                  module != nullptr ? module : "TIFF", text);
 }
 
 void InstallTiffHandlers() {
@@ -45,7 +47,7 @@ struct TiffCloser {
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 std::string TiffReason(const char* fallback) {
-    return last_tiff_error.empty() ? std::string(fallback) : last_tiff_error;
+    return last_tiff_error[0] == '\0' ? std::string(fallback) : std::string(last_tiff_error);
 }
 
 // Copies one decoded block (a strip row or a tile) of one plane or of interleaved samples
@@ -81,7 +83,7 @@ int TiffBitsPerSample(const std::string& path, int page) {
 
 FileImage ReadTiff(const std::string& path) {
     InstallTiffHandlers();
-    last_tiff_error.clear();
+    last_tiff_error[0] = '\0';
     TiffPtr tiff(TIFFOpen(path.c_str(), "r"));
     if (!tiff) throw ImageFileError(path, TiffReason("cannot open the TIFF file"));
     TIFF* t = tiff.get();

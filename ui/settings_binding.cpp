@@ -16,53 +16,53 @@ const SettingControl* ControlOf(std::span<const SettingControl> controls, std::s
 
 }  // namespace
 
-void ApplyRanges(const SettingSpec& spec, TTrackEditPair& pair) {
-    pair.Track().SetRange(spec.position_min, spec.position_max);
-    pair.Edit().SetMinValue(spec.value_min);
-    pair.Edit().SetMaxValue(spec.value_max);
+void ApplyRanges(const SettingEntry& setting, TTrackEditPair& pair) {
+    pair.Track().SetRange(setting.position_min, setting.position_max);
+    pair.Edit().SetMinValue(setting.value_min);
+    pair.Edit().SetMaxValue(setting.value_max);
 }
 
-void FillItems(const SettingSpec& spec, ComboBox& list) {
-    for (std::string_view item : spec.items) list.AddItem(std::string(item));
+void FillItems(const SettingEntry& setting, ComboBox& list) {
+    for (std::string_view item : setting.items) list.AddItem(std::string(item));
 }
 
-void LoadSettingsTable(std::string_view section_name, std::span<const SettingSpec> table,
+void LoadSettingsTable(std::string_view section_name, std::span<const SettingEntry> table,
                        std::span<const SettingControl> controls) {
     const SettingsSection section{std::string(section_name)};
-    for (const SettingSpec& spec : table) {
-        const SettingControl* control = ControlOf(controls, spec.key);
+    for (const SettingEntry& setting : table) {
+        const SettingControl* control = ControlOf(controls, setting.key);
         if (control == nullptr) continue;
-        const std::string key(spec.key);
-        switch (spec.kind) {
+        const std::string key(setting.key);
+        switch (setting.kind) {
             case SettingKind::kPosition:
                 if (control->pair != nullptr) {
-                    control->pair->SetPosition(section.ReadInteger(key, spec.stored_default));
+                    control->pair->SetPosition(section.ReadInteger(key, setting.stored_default));
                 }
                 break;
             case SettingKind::kItem:
                 if (control->list != nullptr) {
-                    const int index = section.ReadInteger(key, spec.stored_default);
-                    const bool valid = index >= 0 && index < int(spec.items.size());
-                    control->list->SetItemIndex(valid ? index : spec.stored_default);
+                    const int index = section.ReadInteger(key, setting.stored_default);
+                    const bool valid = index >= 0 && index < int(setting.items.size());
+                    control->list->SetItemIndex(valid ? index : setting.stored_default);
                 }
                 break;
             case SettingKind::kSwitch:
                 if (control->check != nullptr) {
-                    control->check->SetChecked(section.ReadBool(key, spec.stored_default != 0));
+                    control->check->SetChecked(section.ReadBool(key, setting.stored_default != 0));
                 }
                 break;
         }
     }
 }
 
-void SaveSettingsTable(std::string_view section_name, std::span<const SettingSpec> table,
+void SaveSettingsTable(std::string_view section_name, std::span<const SettingEntry> table,
                        std::span<const SettingControl> controls) {
     SettingsSection section{std::string(section_name)};
-    for (const SettingSpec& spec : table) {
-        const SettingControl* control = ControlOf(controls, spec.key);
+    for (const SettingEntry& setting : table) {
+        const SettingControl* control = ControlOf(controls, setting.key);
         if (control == nullptr) continue;
-        const std::string key(spec.key);
-        switch (spec.kind) {
+        const std::string key(setting.key);
+        switch (setting.kind) {
             case SettingKind::kPosition:
                 if (control->pair != nullptr) section.WriteInteger(key, control->pair->Position());
                 break;

@@ -21,16 +21,16 @@ struct SettingControl {
 };
 
 // Gives a pair its entry's bar range and edit range.
-void ApplyRanges(const SettingSpec& spec, TTrackEditPair& pair);
+void ApplyRanges(const SettingEntry& setting, TTrackEditPair& pair);
 // Fills a list with its entry's items.
-void FillItems(const SettingSpec& spec, ComboBox& list);
+void FillItems(const SettingEntry& setting, ComboBox& list);
 
 // Reads every entry that has a control, in table order: positions through the pair (the
 // edit then shows the bar's value), list indexes that name no item as the default.
-void LoadSettingsTable(std::string_view section, std::span<const SettingSpec> table,
+void LoadSettingsTable(std::string_view section, std::span<const SettingEntry> table,
                        std::span<const SettingControl> controls);
 // Writes every entry that has a control: positions, item indexes, check states.
-void SaveSettingsTable(std::string_view section, std::span<const SettingSpec> table,
+void SaveSettingsTable(std::string_view section, std::span<const SettingEntry> table,
                        std::span<const SettingControl> controls);
 
 }  // namespace corvex::ui

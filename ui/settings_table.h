@@ -22,7 +22,7 @@ namespace corvex::ui {
 
 enum class SettingKind : std::uint8_t { kPosition, kItem, kSwitch };
 
-struct SettingSpec {
+struct SettingEntry {
     SettingKind kind = SettingKind::kPosition;
     std::string_view key = {};        // key in the plug-in's section of the settings file
     std::int32_t stored_default = 0;  // bar position, item index, or 0 / 1
@@ -42,12 +42,12 @@ struct SettingSpec {
     std::vector<std::string_view> words = {};
 };
 
-using SettingsTable = std::vector<SettingSpec>;
+using SettingsTable = std::vector<SettingEntry>;
 
 // The entry of `key`; throws std::logic_error when the table has none.
-inline const SettingSpec& SettingOf(std::span<const SettingSpec> table, std::string_view key) {
-    for (const SettingSpec& spec : table) {
-        if (spec.key == key) return spec;
+inline const SettingEntry& SettingOf(std::span<const SettingEntry> table, std::string_view key) {
+    for (const SettingEntry& setting : table) {
+        if (setting.key == key) return setting;
     }
     throw std::logic_error("no setting " + std::string(key));
 }

@@ -27,7 +27,7 @@ double KernelSizeOfPosition(std::int32_t position) {
 }
 double PositionOfKernelSize(double size) { return std::log10(size * 10.0) * 1000.0; }
 
-const ui::SettingSpec& Setting(std::string_view key) {
+const ui::SettingEntry& Setting(std::string_view key) {
     return ui::SettingOf(kSDDeconvolutionSettings, key);
 }
 

@@ -35,7 +35,7 @@ constexpr std::intptr_t kTagKurtosis = 6;
 constexpr std::intptr_t kTagIterations = 7;
 constexpr std::intptr_t kTagLinear = 8;
 
-const ui::SettingSpec& Setting(std::string_view key) { return ui::SettingOf(kGDSettings, key); }
+const ui::SettingEntry& Setting(std::string_view key) { return ui::SettingOf(kGDSettings, key); }
 
 // Aspect ratio bar: position 0 is ratio 1, position 100 ratio 0 (the edit reads 0.01).
 ui::PairScaling AspectRatioScaling() {
@@ -365,7 +365,7 @@ std::array<ui::SettingControl, 13> TfrmGeneralDeconvolution::SettingControls() {
 // The size controls get the range of the stored kernel type before the stored size is
 // applied, so a stored motion-blur length above 10 comes back unchanged.
 void TfrmGeneralDeconvolution::LoadSettings() {
-    const ui::SettingSpec& kernel = Setting("BlurKernelType");
+    const ui::SettingEntry& kernel = Setting("BlurKernelType");
     const int stored_kernel =
         ui::SettingsSection(kSettingsSection).ReadInteger(std::string(kernel.key),
                                                           kernel.stored_default);

@@ -53,7 +53,7 @@ TfrmTessel::TfrmTessel(const host::HostImage& image)
         pair.Edit().SetIncrement(1);
         pair.SetPosition(StoredDefault(kPairKeys[i]));
     }
-    const ui::SettingSpec& filter = ui::SettingOf(kTesselSettings, kFilterKey);
+    const ui::SettingEntry& filter = ui::SettingOf(kTesselSettings, kFilterKey);
     ui::FillItems(filter, cmbFilter);
     cmbFilter.SetItemIndex(filter.stored_default);
 

@@ -15,7 +15,7 @@ inline constexpr TTSLFilter kFilterOfItem[] = {TTSLFilter::TSL_GAUSSIAN,
                                                 TTSLFilter::TSL_LORENTZIAN, TTSLFilter::TSL_CAUCHY};
 
 namespace detail {
-inline ui::SettingSpec DetailSetting(std::string_view key, std::string_view option,
+inline ui::SettingEntry DetailSetting(std::string_view key, std::string_view option,
                                      std::string_view help) {
     return {.kind = ui::SettingKind::kPosition,
             .key = key,

@@ -26,23 +26,23 @@ TEST(SettingsTablesTest, DefaultsInsideRangesAndTheToolOffersEveryOption) {
         ASSERT_NE(filter, nullptr);
         ASSERT_EQ(filter->options.size(), c.table->size());
         for (std::size_t i = 0; i < c.table->size(); ++i) {
-            const ui::SettingSpec& spec = (*c.table)[i];
-            SCOPED_TRACE(std::string(spec.key));
-            EXPECT_EQ(filter->options[i].name, spec.option);
-            switch (spec.kind) {
+            const ui::SettingEntry& setting = (*c.table)[i];
+            SCOPED_TRACE(std::string(setting.key));
+            EXPECT_EQ(filter->options[i].name, setting.option);
+            switch (setting.kind) {
                 case ui::SettingKind::kPosition:
-                    EXPECT_GE(spec.stored_default, spec.position_min);
-                    EXPECT_LE(spec.stored_default, spec.position_max);
-                    EXPECT_GE(spec.value_default, spec.value_min);
-                    EXPECT_LE(spec.value_default, spec.value_max);
+                    EXPECT_GE(setting.stored_default, setting.position_min);
+                    EXPECT_LE(setting.stored_default, setting.position_max);
+                    EXPECT_GE(setting.value_default, setting.value_min);
+                    EXPECT_LE(setting.value_default, setting.value_max);
                     break;
                 case ui::SettingKind::kItem:
-                    EXPECT_EQ(spec.items.size(), spec.words.size());
-                    EXPECT_GE(spec.stored_default, 0);
-                    EXPECT_LT(spec.stored_default, int(spec.items.size()));
+                    EXPECT_EQ(setting.items.size(), setting.words.size());
+                    EXPECT_GE(setting.stored_default, 0);
+                    EXPECT_LT(setting.stored_default, int(setting.items.size()));
                     break;
                 case ui::SettingKind::kSwitch:
-                    EXPECT_TRUE(spec.stored_default == 0 || spec.stored_default == 1);
+                    EXPECT_TRUE(setting.stored_default == 0 || setting.stored_default == 1);
                     break;
             }
         }
