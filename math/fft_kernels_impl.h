@@ -257,14 +257,10 @@ void CopyVecs(const V* from, V* to, Idx count) {
     for (Idx i = 0; i < count; ++i) to[i] = from[i];
 }
 
-// Runs the radix stages on (re, im), using (sr, si) as the other half of the ping-pong.
-// The result is left in (re, im).
+// Runs the radix stages on (xr, xi), each stage writing into the other pair: the result
+// ends in (xr, xi) after an even number of stages and in (yr, yi) after an odd one.
 template <typename V>
-void RunStages(const FftPlanView& plan, V* re, V* im, V* sr, V* si) {
-    V* xr = re;
-    V* xi = im;
-    V* yr = sr;
-    V* yi = si;
+void PingPongStages(const FftPlanView& plan, V* xr, V* xi, V* yr, V* yi) {
     for (int s = 0; s < plan.stage_count; ++s) {
         RunStage(plan.stages[s], xr, xi, yr, yi);
         V* tr = xr;
@@ -274,9 +270,16 @@ void RunStages(const FftPlanView& plan, V* re, V* im, V* sr, V* si) {
         yr = tr;
         yi = ti;
     }
-    if (xr != re) {
-        CopyVecs(xr, re, plan.n);
-        CopyVecs(xi, im, plan.n);
+}
+
+// Runs the radix stages on (re, im), using (sr, si) as the other half of the ping-pong.
+// The result is left in (re, im).
+template <typename V>
+void RunStages(const FftPlanView& plan, V* re, V* im, V* sr, V* si) {
+    PingPongStages(plan, re, im, sr, si);
+    if (plan.stage_count % 2 == 1) {
+        CopyVecs(sr, re, plan.n);
+        CopyVecs(si, im, plan.n);
     }
 }
 
@@ -396,6 +399,23 @@ template <typename V>
 inline Block<V> BlockIn(float* ws, Idx n) {
     V* base = reinterpret_cast<V*>(ws);
     return {base, base + n, base + 2 * n};
+}
+
+// The radix stages alternate between a block's data and its scratch, so with an odd number
+// of them a batch that starts in the scratch ends in the data without a copy back.
+inline bool StartsInScratch(const FftPlanView& plan) {
+    return plan.m == 0 && plan.stage_count % 2 == 1;
+}
+
+// Forward transform of a block's batch from `from` (the block's data, or its scratch when
+// StartsInScratch) into the block's data.
+template <typename V>
+void TransformIntoData(const FftPlanView& plan, const Block<V>& b, V* from_re, V* from_im) {
+    if (from_re == b.re) {
+        Transform(plan, b.re, b.im, b.work);
+    } else {
+        PingPongStages(plan, from_re, from_im, b.re, b.im);
+    }
 }
 
 // Rows (2 first_pair + 2 l + parity) of `plane`, columns x0 .. x0 + count - 1, as lane
@@ -586,12 +606,14 @@ void ForwardRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
     const Idx w = plan.n;
     using V = LanesOf<L>;
     Block<V> b = BlockIn<V>(ws, w);
+    V* in_re = StartsInScratch(plan) ? b.work : b.re;
+    V* in_im = StartsInScratch(plan) ? b.work + w : b.im;
     for (Idx x0 = 0; x0 < w; x0 += L) {
         const Idx count = w - x0 < L ? w - x0 : L;
-        GatherRowTile<L>(re, w, height, first_pair, 0, x0, count, b.re + x0);
-        GatherRowTile<L>(re, w, height, first_pair, 1, x0, count, b.im + x0);
+        GatherRowTile<L>(re, w, height, first_pair, 0, x0, count, in_re + x0);
+        GatherRowTile<L>(re, w, height, first_pair, 1, x0, count, in_im + x0);
     }
-    Transform(plan, b.re, b.im, b.work);
+    TransformIntoData(plan, b, in_re, in_im);
     const Idx half = w / 2;
     for (Idx k0 = 0; k0 <= half; k0 += L) {
         const Idx kn = half + 1 - k0 < L ? half + 1 - k0 : L;
@@ -636,29 +658,34 @@ void InverseRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
         GatherRowTile<L>(re, w, height, first_pair, 1, x0, count, b_re + x0);
         GatherRowTile<L>(im, w, height, first_pair, 1, x0, count, b_im + x0);
     }
-    // z = 2 herm(a) + 2 i herm(b), herm(x)[k] = (x[k] + conj x[-k]) / 2, into (b.re, b.im).
+    // z = 2 herm(a) + 2 i herm(b), herm(x)[k] = (x[k] + conj x[-k]) / 2, into (z_re, z_im):
+    // the block's data, or the scratch (over row b, in place: each step reads entries k
+    // and w - k before it writes them) when the stages start there.
+    V* z_re = StartsInScratch(plan) ? b_re : b.re;
+    V* z_im = StartsInScratch(plan) ? b_im : b.im;
     for (Idx k = 0; k <= half; ++k) {
         const Idx m = k == 0 ? 0 : w - k;
         const V ar = a_re[k], ai = a_im[k], br = b_re[k], bi = b_im[k];
         if (half_input) {
             if (m == k) {  // zero and (even w) Nyquist frequency: real parts only
-                b.re[k] = ar + ar;
-                b.im[k] = br + br;
+                z_re[k] = ar + ar;
+                z_im[k] = br + br;
                 continue;
             }
-            b.re[k] = (ar - bi) * 2.0f;
-            b.im[k] = (ai + br) * 2.0f;
-            b.re[m] = (ar + bi) * 2.0f;
-            b.im[m] = (br - ai) * 2.0f;
+            z_re[k] = (ar - bi) * 2.0f;
+            z_im[k] = (ai + br) * 2.0f;
+            z_re[m] = (ar + bi) * 2.0f;
+            z_im[m] = (br - ai) * 2.0f;
         } else {
             const V mr = a_re[m], mi = a_im[m], nr = b_re[m], ni = b_im[m];
-            b.re[k] = (ar + mr) - (bi - ni);
-            b.im[k] = (ai - mi) + (br + nr);
-            b.re[m] = (mr + ar) - (ni - bi);
-            b.im[m] = (mi - ai) + (nr + br);
+            z_re[k] = (ar + mr) - (bi - ni);
+            z_im[k] = (ai - mi) + (br + nr);
+            z_re[m] = (mr + ar) - (ni - bi);
+            z_im[m] = (mi - ai) + (nr + br);
         }
     }
-    Transform(plan, b.im, b.re, b.work);  // unnormalised inverse
+    // The unnormalised inverse, the forward transform with the parts exchanged.
+    TransformIntoData(plan, Block<V>{b.im, b.re, b.work}, z_im, z_re);
     const float s = 0.5f * scale;
     for (Idx k0 = 0; k0 < w; k0 += L) {
         const Idx kn = w - k0 < L ? w - k0 : L;
