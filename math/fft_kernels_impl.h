@@ -435,22 +435,29 @@ inline void GatherRowTile(const float* plane, Idx w, Idx height, Idx first_pair,
     } else {
         // Sixteen rows are read side by side, more streams than the processor follows on
         // its own, so the next lines of each row are requested ahead.
+        // A whole tile is transposed where it lands; only the last, partial one of a row
+        // goes through a local tile (its destination ends after `count` vectors).
         constexpr Idx kAhead = 4 * kLanes;
-        LaneVec tile[kLanes];
+        LaneVec partial[kLanes];
+        LaneVec* tile = count == kLanes ? to : partial;
         for (int l = 0; l < kLanes; ++l) {
             const Idx y = 2 * (first_pair + l) + parity;
             if (y < height && x0 + kAhead < w) __builtin_prefetch(plane + y * w + x0 + kAhead);
             tile[l] = y < height ? LoadChunk(plane + y * w + x0, count) : LaneVec{};
         }
         Transpose(tile);
-        for (Idx x = 0; x < count; ++x) to[x] = tile[x];
+        if (tile == partial) {
+            for (Idx x = 0; x < count; ++x) to[x] = partial[x];
+        }
     }
 }
 
 // The inverse of GatherRowTile: from[x] (lane vectors over l) to the rows' columns.
+// `from` holds L vectors (those from `count` on are ignored) and is used up: a wide tile is
+// transposed in place.
 template <int L>
 inline void ScatterRowTile(float* plane, Idx w, Idx height, Idx first_pair, int parity, Idx x0,
-                           Idx count, const LanesOf<L>* from) {
+                           Idx count, LanesOf<L>* from) {
     if constexpr (L != kLanes) {
         for (int l = 0; l < L; ++l) {
             const Idx y = 2 * (first_pair + l) + parity;
@@ -462,8 +469,8 @@ inline void ScatterRowTile(float* plane, Idx w, Idx height, Idx first_pair, int 
         // The lines ahead are asked for before they are written, as GatherRowTile does
         // before it reads.
         constexpr Idx kAhead = 4 * kLanes;
-        LaneVec tile[kLanes];
-        for (Idx x = 0; x < kLanes; ++x) tile[x] = x < count ? from[x] : LaneVec{};
+        LaneVec* tile = from;
+        for (Idx x = count; x < kLanes; ++x) tile[x] = LaneVec{};
         Transpose(tile);
         for (int l = 0; l < kLanes; ++l) {
             const Idx y = 2 * (first_pair + l) + parity;
