@@ -506,6 +506,8 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
         if (g_count[g] > 0) groups = g + 1;
     }
     LaneVec* work = base + 2 * kColumnGroups * h;
+    // Most blocks are whole: their rows are copied without per-group counts.
+    const bool whole_block = count == kColumnGroups * kLanes;
     constexpr Idx kAhead = 24;
     for (Idx y = 0; y < h; ++y) {
         const Idx row = y * w + x0;
@@ -514,6 +516,13 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
                 __builtin_prefetch(re + row + kAhead * w + g * kLanes);
                 __builtin_prefetch(im + row + kAhead * w + g * kLanes);
             }
+        }
+        if (whole_block) {
+            for (int g = 0; g < kColumnGroups; ++g) {
+                g_re[g][y] = LoadUnaligned(re + row + g * kLanes);
+                g_im[g][y] = LoadUnaligned(im + row + g * kLanes);
+            }
+            continue;
         }
         for (int g = 0; g < groups; ++g) {
             g_re[g][y] = LoadChunk(re + row + g * kLanes, g_count[g]);
@@ -568,6 +577,13 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
                 __builtin_prefetch(re + row + kAhead * w + g * kLanes, 1);
                 __builtin_prefetch(im + row + kAhead * w + g * kLanes, 1);
             }
+        }
+        if (whole_block) {
+            for (int g = 0; g < kColumnGroups; ++g) {
+                StoreUnaligned(re + row + g * kLanes, g_re[g][y]);
+                StoreUnaligned(im + row + g * kLanes, g_im[g][y]);
+            }
+            continue;
         }
         for (int g = 0; g < groups; ++g) {
             StoreChunk(re + row + g * kLanes, g_count[g], g_re[g][y]);
