@@ -561,8 +561,25 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
             }
         }
     }
+    // Where each group's result ends. The stages alternate between a group's data and a
+    // scratch of the same size: with an odd number of them the first group ends in the
+    // work area and each later one in the data of the group before, so nothing is copied
+    // back. (A group's re and im parts are adjacent, like the two halves of the work area.)
+    LaneVec* out_re[kColumnGroups];
+    LaneVec* out_im[kColumnGroups];
+    const bool odd_stages = plan.m == 0 && plan.stage_count % 2 == 1;
+    LaneVec* spare = work;
     for (int g = 0; g < groups; ++g) {
-        if (inverse) {
+        out_re[g] = odd_stages ? spare : g_re[g];
+        out_im[g] = odd_stages ? spare + h : g_im[g];
+        if (odd_stages) {
+            if (inverse) {
+                PingPongStages(plan, g_im[g], g_re[g], out_im[g], out_re[g]);
+            } else {
+                PingPongStages(plan, g_re[g], g_im[g], out_re[g], out_im[g]);
+            }
+            spare = g_re[g];
+        } else if (inverse) {
             Transform(plan, g_im[g], g_re[g], work);
         } else {
             Transform(plan, g_re[g], g_im[g], work);
@@ -580,14 +597,14 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
         }
         if (whole_block) {
             for (int g = 0; g < kColumnGroups; ++g) {
-                StoreUnaligned(re + row + g * kLanes, g_re[g][y]);
-                StoreUnaligned(im + row + g * kLanes, g_im[g][y]);
+                StoreUnaligned(re + row + g * kLanes, out_re[g][y]);
+                StoreUnaligned(im + row + g * kLanes, out_im[g][y]);
             }
             continue;
         }
         for (int g = 0; g < groups; ++g) {
-            StoreChunk(re + row + g * kLanes, g_count[g], g_re[g][y]);
-            StoreChunk(im + row + g * kLanes, g_count[g], g_im[g][y]);
+            StoreChunk(re + row + g * kLanes, g_count[g], out_re[g][y]);
+            StoreChunk(im + row + g * kLanes, g_count[g], out_im[g][y]);
         }
     }
     if (!mirror) return;
@@ -608,12 +625,12 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
             }
             if (whole) {
                 // Columns w - gx - 15 .. w - gx take the lanes in reverse order.
-                StoreUnaligned(mr + w - gx - (kLanes - 1), Reverse(g_re[g][y]));
-                StoreUnaligned(mi + w - gx - (kLanes - 1), -Reverse(g_im[g][y]));
+                StoreUnaligned(mr + w - gx - (kLanes - 1), Reverse(out_re[g][y]));
+                StoreUnaligned(mi + w - gx - (kLanes - 1), -Reverse(out_im[g][y]));
             } else {
                 for (Idx u = first; u <= last; ++u) {
-                    mr[w - u] = g_re[g][y][u - gx];
-                    mi[w - u] = -g_im[g][y][u - gx];
+                    mr[w - u] = out_re[g][y][u - gx];
+                    mi[w - u] = -out_im[g][y][u - gx];
                 }
             }
         }
