@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "math/fft_2d.h"
 #include "platform/parallel_for.h"
 #include "plugins/morrow/deconvolution_solvers.h"
 #include "plugins/morrow/sample_loops.h"
@@ -40,8 +39,8 @@ SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSett
     const auto sum_g = static_cast<float>(Sum(obs));
     float c = 1.0f;
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
-        std::memcpy(p.Re(), lambda, n * sizeof(float));
-        math::ForwardRealFFT2D(p.Re(), p.Im(), width_, height_);
+        CopySamples(p.Re(), lambda, n);
+        Forward(p);
         // Correlation with the kernel, the products taken in double.
         ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
             for (auto v = std::int32_t(begin); v < end; ++v) {
@@ -56,7 +55,7 @@ SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSett
                 }
             }
         });
-        math::InverseRealFFT2D(p.Re(), p.Im(), width_, height_);
+        Inverse(p);
         const float top = Max(p.Re());
         const double shift = top > kLargestSafeExponent ? top : 0.0;
         float* pr = p.Re();
@@ -113,7 +112,7 @@ SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSett
 
     // A multiplied by a real factor per frequency: Re(H) or Re(H) squared.
     auto filter = [&](bool squared) {
-        math::ForwardRealFFT2D(a.Re(), a.Im(), width_, height_);
+        Forward(a);
         ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
             for (auto v = std::int32_t(begin); v < end; ++v) {
                 float* re = a.Row(v);
@@ -126,17 +125,17 @@ SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSett
                 }
             }
         });
-        math::InverseRealFFT2D(a.Re(), a.Im(), width_, height_);
+        Inverse(a);
     };
 
-    std::memcpy(est, obs, n * sizeof(float));
-    std::memcpy(a.Re(), obs, n * sizeof(float));
+    CopySamples(est, obs, n);
+    CopySamples(a.Re(), obs, n);
     filter(false);
-    std::memcpy(obs, a.Re(), n * sizeof(float));  // g now holds the back-projection
+    CopySamples(obs, a.Re(), n);  // g now holds the back-projection
 
     const std::int32_t w = width_, h = height_;
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
-        std::memcpy(a.Re(), est, n * sizeof(float));
+        CopySamples(a.Re(), est, n);
         filter(true);
         float* bi = a.Im();  // horizontal component; A's imaginary plane is free now
         // The normalised forward differences of the estimate as it stands; the last column
@@ -196,7 +195,7 @@ SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSett
         if (sink.Terminated()) return SolveOutcome::kCancelled;
         sink.Post(kIterationDone, 0, 0);
     }
-    std::memcpy(obs, est, n * sizeof(float));
+    CopySamples(obs, est, n);
     return SolveOutcome::kDone;
 }
 
@@ -251,8 +250,8 @@ SolveOutcome DeconvolutionSolvers::WeightedDerivative(WorkPlane& g, const Solver
 
     WorkPlane& gp = x_;
     const std::size_t n = g.SampleCount();
-    std::memcpy(gp.Re(), g.Re(), n * sizeof(float));
-    math::ForwardRealFFT2D(gp.Re(), gp.Im(), width_, height_);
+    CopySamples(gp.Re(), g.Re(), n);
+    Forward(gp);
     ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
         for (auto v = std::int32_t(begin); v < end; ++v) {
             float* re = gp.Row(v);
@@ -283,7 +282,7 @@ SolveOutcome DeconvolutionSolvers::WeightedDerivative(WorkPlane& g, const Solver
             }
         }
     });
-    math::InverseRealFFT2D(gp.Re(), gp.Im(), width_, height_);
+    Inverse(gp);
     float* out = g.Re();
     const float* res = gp.Re();
     ForSamples(n, [&](std::size_t lo, std::size_t hi) {

@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/parallel_for.h"
+#include "plugins/morrow/work_plane.h"
 
 namespace corvex::morrow {
 
@@ -17,6 +19,24 @@ void ForSamples(std::size_t count, Body&& body) {
                 [&](std::int64_t begin, std::int64_t end) {
                     body(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
                 });
+}
+
+inline void CopySamples(float* dst, const float* src, std::size_t count) {
+    ForSamples(count, [&](std::size_t b, std::size_t e) {
+        std::memcpy(dst + b, src + b, (e - b) * sizeof(float));
+    });
+}
+
+// Writes zeros over a fresh (already zero) plane from every thread of the pool, so that the
+// system's page faults are taken in parallel rather than by whichever pass writes first.
+inline void TouchInParallel(const WorkPlane& plane) {
+    const std::size_t n = plane.SampleCount();
+    for (float* p : {plane.Re(), plane.Im()}) {
+        if (p == nullptr) continue;
+        ForSamples(n, [&](std::size_t b, std::size_t e) {
+            std::memset(p + b, 0, (e - b) * sizeof(float));
+        });
+    }
 }
 
 }  // namespace corvex::morrow
