@@ -72,13 +72,23 @@ WorkPlane& DeconvolutionSolvers::Take(WorkPlane& plane, bool with_imaginary) {
 
 float* DeconvolutionSolvers::KernelPlane() { return Take(x_, true).Re(); }
 
+// Eight running sums and maxima per row, combined in a fixed order: the loops vectorise
+// and the result does not depend on the number of threads.
+constexpr int kLanes = 8;
+
 double DeconvolutionSolvers::Sum(const float* plane) {
     row_values_.resize(std::size_t(height_));
-    ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
+    ParallelForRows(height_, kRowTaskPixels, width_, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t y = begin; y < end; ++y) {
             const float* row = plane + std::size_t(y) * std::size_t(width_);
+            double lanes[kLanes] = {};
+            std::int32_t x = 0;
+            for (; x + kLanes <= width_; x += kLanes) {
+                for (int k = 0; k < kLanes; ++k) lanes[k] += row[x + k];
+            }
             double s = 0.0;
-            for (std::int32_t x = 0; x < width_; ++x) s += row[x];
+            for (; x < width_; ++x) s += row[x];
+            for (const double lane : lanes) s += lane;
             row_values_[std::size_t(y)] = s;
         }
     });
@@ -89,11 +99,18 @@ double DeconvolutionSolvers::Sum(const float* plane) {
 
 float DeconvolutionSolvers::Max(const float* plane) {
     row_values_.resize(std::size_t(height_));
-    ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
+    ParallelForRows(height_, kRowTaskPixels, width_, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t y = begin; y < end; ++y) {
             const float* row = plane + std::size_t(y) * std::size_t(width_);
+            float lanes[kLanes];
+            std::fill(lanes, lanes + kLanes, row[0]);
+            std::int32_t x = 0;
+            for (; x + kLanes <= width_; x += kLanes) {
+                for (int k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], row[x + k]);
+            }
             float m = row[0];
-            for (std::int32_t x = 1; x < width_; ++x) m = std::max(m, row[x]);
+            for (; x < width_; ++x) m = std::max(m, row[x]);
+            for (const float lane : lanes) m = std::max(m, lane);
             row_values_[std::size_t(y)] = m;
         }
     });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <cstring>
 #include <numbers>
 #include <utility>
@@ -21,6 +22,9 @@ constexpr float kLargestSafeExponent = 80.0f;
 
 }  // namespace
 
+// The exponents lambda start at zero, whose correlation with the kernel is zero: the first
+// distribution is uniform without a transform. log(g / c) = log(g) - log(c), so log(g) is
+// taken once, into g, instead of once per iteration.
 SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSettings& s,
                                                   JobSink& sink) {
     if (sink.Terminated()) return SolveOutcome::kCancelled;
@@ -33,53 +37,71 @@ SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSett
             lambda[i] = 0.0f;
         }
     });
+    const auto sum_g = static_cast<float>(Sum(obs));
+    float* log_obs = obs;  // g holds log(g) from here on; NaN marks a sample without one
+    ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) {
+            log_obs[i] = obs[i] >= 0.0f ? static_cast<float>(std::log(double{obs[i]}))
+                                        : std::numeric_limits<float>::quiet_NaN();
+        }
+    });
     TransformKernel();
     WorkPlane& p = x_;
     WorkPlane& q = Take(z_, true);
-    const auto sum_g = static_cast<float>(Sum(obs));
+    float* pr = p.Re();
+    float* qr = q.Re();
     float c = 1.0f;
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
-        CopySamples(p.Re(), lambda, n);
-        Forward(p);
-        // Correlation with the kernel, the products taken in double.
-        ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
-            for (auto v = std::int32_t(begin); v < end; ++v) {
-                float* re = p.Row(v);
-                float* im = p.ImRow(v);
-                const float* kr = spectrum_.Row(v);
-                const float* ki = spectrum_.ImRow(v);
-                for (std::int32_t u = 0; u < half_width_; ++u) {
-                    const double tr = re[u], ti = im[u];
-                    re[u] = static_cast<float>(tr * kr[u] + ti * ki[u]);
-                    im[u] = static_cast<float>(ti * kr[u] - tr * ki[u]);
+        if (it == 1) {
+            ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+                std::fill(qr + lo, qr + hi, 1.0f);  // exp(0)
+            });
+        } else {
+            Forward(p);
+            // Correlation with the kernel, the products taken in double.
+            ParallelForRows(height_, kRowTaskPixels, half_width_,
+                            [&](std::int64_t begin, std::int64_t end) {
+                for (auto v = std::int32_t(begin); v < end; ++v) {
+                    float* __restrict re = p.Row(v);
+                    float* __restrict im = p.ImRow(v);
+                    const float* __restrict kr = spectrum_.Row(v);
+                    const float* __restrict ki = spectrum_.ImRow(v);
+                    for (std::int32_t u = 0; u < half_width_; ++u) {
+                        const double tr = re[u], ti = im[u];
+                        re[u] = static_cast<float>(tr * kr[u] + ti * ki[u]);
+                        im[u] = static_cast<float>(ti * kr[u] - tr * ki[u]);
+                    }
                 }
-            }
-        });
-        Inverse(p);
-        const float top = Max(p.Re());
-        const double shift = top > kLargestSafeExponent ? top : 0.0;
-        float* pr = p.Re();
+            });
+            Inverse(p);
+            const float top = Max(pr);
+            const double shift = top > kLargestSafeExponent ? top : 0.0;
+            ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+                for (std::size_t i = lo; i < hi; ++i) {
+                    qr[i] = static_cast<float>(std::exp(double{pr[i]} - shift));
+                }
+            });
+        }
+        const auto total = static_cast<float>(Sum(qr));
         ForSamples(n, [&](std::size_t lo, std::size_t hi) {
             for (std::size_t i = lo; i < hi; ++i) {
-                pr[i] = static_cast<float>(std::exp(double{pr[i]} - shift));
-            }
-        });
-        const auto total = static_cast<float>(Sum(pr));
-        float* qr = q.Re();
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            for (std::size_t i = lo; i < hi; ++i) {
-                pr[i] = static_cast<float>(double{pr[i]} / total);
-                qr[i] = pr[i];
+                const float v = qr[i] / total;
+                pr[i] = v;
+                qr[i] = v;
             }
         });
         Convolve(q, false);
         const auto sum_q = static_cast<float>(Sum(qr));
-        c = static_cast<float>(double{sum_g} / sum_q);
+        c = sum_g / sum_q;
+        const double log_c = std::log(double{c});
+        const bool last = it == s.Iterations;
         ForSamples(n, [&](std::size_t lo, std::size_t hi) {
             for (std::size_t i = lo; i < hi; ++i) {
                 const double lq = qr[i] > 0.0f ? std::log(double{qr[i]}) : 0.0;
-                const double lg = obs[i] >= 0.0f ? std::log(double{obs[i]} / c) : 0.0;
-                lambda[i] = static_cast<float>(double{lambda[i]} + lg - lq);
+                const double lg = std::isnan(log_obs[i]) ? 0.0 : log_obs[i] - log_c;
+                const auto next = static_cast<float>(double{lambda[i]} + lg - lq);
+                lambda[i] = next;
+                if (!last) pr[i] = next;  // the next iteration's transform input
             }
         });
         sink.Post(kIterationDone, 0, 0);
@@ -87,11 +109,10 @@ SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSett
     }
     if (s.Iterations < 1) {
         // No iteration ran: the estimate is the initial zero plane.
-        std::memset(p.Re(), 0, n * sizeof(float));
+        std::memset(pr, 0, n * sizeof(float));
     }
-    const float* pr = p.Re();
     ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-        for (std::size_t i = lo; i < hi; ++i) obs[i] = static_cast<float>(double{pr[i]} * c);
+        for (std::size_t i = lo; i < hi; ++i) obs[i] = pr[i] * c;
     });
     return SolveOutcome::kDone;
 }
