@@ -65,12 +65,17 @@ WorkPlane& DeconvolutionSolvers::Take(WorkPlane& plane, bool with_imaginary) {
     if (plane.Empty() || (with_imaginary && plane.Im() == nullptr)) {
         plane = WorkPlane();  // release first: the new plane may need the memory
         plane = WorkPlane(width_, height_, with_imaginary);
-        TouchInParallel(plane);
     }
     return plane;
 }
 
-float* DeconvolutionSolvers::KernelPlane() { return Take(x_, true).Re(); }
+float* DeconvolutionSolvers::KernelPlane() {
+    const bool fresh = x_.Empty();
+    WorkPlane& x = Take(x_, true);
+    // The caller writes the kernel on one thread; the pages are faulted in by all.
+    if (fresh) TouchInParallel(x.Re(), x.SampleCount());
+    return x.Re();
+}
 
 // Eight running sums and maxima per row, combined in a fixed order: the loops vectorise
 // and the result does not depend on the number of threads.
@@ -133,7 +138,6 @@ void DeconvolutionSolvers::TransformKernel() {
     Take(x_, true);
     if (spectrum_.Empty()) {
         spectrum_ = WorkPlane(half_width_, height_, true);
-        TouchInParallel(spectrum_);
     }
     Forward(x_);
     ParallelForRows(height_, kRowTaskPixels, half_width_, [&](std::int64_t begin,

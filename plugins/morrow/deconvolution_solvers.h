@@ -48,8 +48,7 @@ class DeconvolutionSolvers {
     void Inverse(const WorkPlane& x);
     // X := conv(X) or, with `conjugate`, the correlation with the kernel.
     void Convolve(const WorkPlane& x, bool conjugate);
-    // The plane, allocated at the solvers' size on first use and touched by every thread of
-    // the pool (first touch of fresh pages is the costly part).
+    // The plane, allocated at the solvers' size on first use.
     WorkPlane& Take(WorkPlane& plane, bool with_imaginary);
     // Deterministic sums and maxima over a plane: rows in parallel, rows combined in order.
     double Sum(const float* plane);
@@ -71,6 +70,7 @@ class DeconvolutionSolvers {
     WorkPlane z_;              // third work plane, for maximum entropy and total variation
     WorkPlane spectrum_;       // kernel spectrum, half_width_ x height
     std::vector<double> row_values_;  // one per row, for Sum and Max
+    std::vector<float> band_rows_;    // row buffers of the total variation sweep
     std::unique_ptr<math::Fft2DPlan> plan_;
 };
 

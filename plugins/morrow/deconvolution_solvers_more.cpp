@@ -1,5 +1,5 @@
-// Maximum entropy, total variation and weighted derivative: the solvers that work beyond a
-// plain convolution per step.
+// Maximum entropy and weighted derivative: solvers that work beyond a plain convolution
+// per step.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -114,109 +114,6 @@ SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSett
     ForSamples(n, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t i = lo; i < hi; ++i) obs[i] = pr[i] * c;
     });
-    return SolveOutcome::kDone;
-}
-
-SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSettings& s,
-                                                  JobSink& sink) {
-    if (sink.Terminated()) return SolveOutcome::kCancelled;
-    TransformKernel();
-    const float eps = 0.004f;
-    const auto lambda = static_cast<float>(std::pow(1.07, s.Smoothing / 1.5) / 100000.0);
-    const auto tau = static_cast<float>(1.9 / (double{lambda} * 8.0 / eps + 1.0));
-    const auto e2 = static_cast<float>(double{eps} * eps);
-    const std::size_t n = g.SampleCount();
-    float* obs = g.Re();
-    float* est = Take(z_, false).Re();  // C
-    float* br = Take(y_, false).Re();   // B, vertical component
-    WorkPlane& a = x_;
-
-    // A multiplied by a real factor per frequency: Re(H) or Re(H) squared.
-    auto filter = [&](bool squared) {
-        Forward(a);
-        ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
-            for (auto v = std::int32_t(begin); v < end; ++v) {
-                float* re = a.Row(v);
-                float* im = a.ImRow(v);
-                const float* hr = spectrum_.Row(v);
-                for (std::int32_t u = 0; u < half_width_; ++u) {
-                    const float k = squared ? static_cast<float>(double{hr[u]} * hr[u]) : hr[u];
-                    re[u] = static_cast<float>(double{re[u]} * k);
-                    im[u] = static_cast<float>(double{im[u]} * k);
-                }
-            }
-        });
-        Inverse(a);
-    };
-
-    CopySamples(est, obs, n);
-    CopySamples(a.Re(), obs, n);
-    filter(false);
-    CopySamples(obs, a.Re(), n);  // g now holds the back-projection
-
-    const std::int32_t w = width_, h = height_;
-    for (std::int32_t it = 1; it <= s.Iterations; ++it) {
-        CopySamples(a.Re(), est, n);
-        filter(true);
-        float* bi = a.Im();  // horizontal component; A's imaginary plane is free now
-        // The normalised forward differences of the estimate as it stands; the last column
-        // and the last row have none in the direction that leaves the plane.
-        auto gradient = [e2](float dy, float dx, float* vr, float* hr) {
-            const auto nrm =
-                static_cast<float>(1.0 / std::sqrt(double{e2} + double{dy} * dy + double{dx} * dx));
-            *vr = static_cast<float>(double{dy} * nrm);
-            *hr = static_cast<float>(double{dx} * nrm);
-        };
-        ParallelFor(h, 16, [&](std::int64_t begin, std::int64_t end) {
-            for (auto y = std::int32_t(begin); y < end; ++y) {
-                const float* row = est + std::size_t(y) * w;
-                const float* below = row + w;
-                float* vr = br + std::size_t(y) * w;
-                float* hr = bi + std::size_t(y) * w;
-                if (y < h - 1) {
-                    for (std::int32_t x = 0; x < w - 1; ++x) {
-                        gradient(static_cast<float>(double{below[x]} - row[x]),
-                                 static_cast<float>(double{row[x + 1]} - row[x]), vr + x, hr + x);
-                    }
-                    gradient(static_cast<float>(double{below[w - 1]} - row[w - 1]), 0.0f,
-                             vr + w - 1, hr + w - 1);
-                } else {
-                    for (std::int32_t x = 0; x < w - 1; ++x) {
-                        gradient(0.0f, static_cast<float>(double{row[x + 1]} - row[x]), vr + x,
-                                 hr + x);
-                    }
-                    gradient(0.0f, 0.0f, vr + w - 1, hr + w - 1);
-                }
-            }
-        });
-        // The step, from the start-of-iteration estimate (each sample reads only itself);
-        // the first row and column have no divergence term.
-        const float* ar = a.Re();
-        ParallelFor(h, 16, [&](std::int64_t begin, std::int64_t end) {
-            for (auto y = std::int32_t(begin); y < end; ++y) {
-                const std::size_t row = std::size_t(y) * w;
-                float* c = est + row;
-                const float* av = ar + row;
-                const float* gv = obs + row;
-                const float* vr = br + row;
-                const float* vr_above = y > 0 ? vr - w : vr;
-                const float* hr = bi + row;
-                const std::int32_t plain_end = y == 0 ? w : 1;
-                for (std::int32_t x = 0; x < plain_end; ++x) {
-                    c[x] = static_cast<float>(c[x] - double{tau} * (double{av[x]} - gv[x]));
-                }
-                for (std::int32_t x = plain_end; x < w; ++x) {
-                    const auto div = static_cast<float>(
-                        -((double{vr[x]} - vr_above[x]) + (double{hr[x]} - hr[x - 1])));
-                    c[x] = static_cast<float>(
-                        c[x] - double{tau} * (double{av[x]} - gv[x] + double{lambda} * div));
-                }
-            }
-        });
-        if (sink.Terminated()) return SolveOutcome::kCancelled;
-        sink.Post(kIterationDone, 0, 0);
-    }
-    CopySamples(obs, est, n);
     return SolveOutcome::kDone;
 }
 

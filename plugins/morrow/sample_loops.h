@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/parallel_for.h"
-#include "plugins/morrow/work_plane.h"
 
 namespace corvex::morrow {
 
@@ -27,16 +26,12 @@ inline void CopySamples(float* dst, const float* src, std::size_t count) {
     });
 }
 
-// Writes zeros over a fresh (already zero) plane from every thread of the pool, so that the
-// system's page faults are taken in parallel rather than by whichever pass writes first.
-inline void TouchInParallel(const WorkPlane& plane) {
-    const std::size_t n = plane.SampleCount();
-    for (float* p : {plane.Re(), plane.Im()}) {
-        if (p == nullptr) continue;
-        ForSamples(n, [&](std::size_t b, std::size_t e) {
-            std::memset(p + b, 0, (e - b) * sizeof(float));
-        });
-    }
+// Writes zeros over fresh (already zero) memory from every thread of the pool, so that the
+// system's page faults are taken in parallel rather than by a later single-threaded writer.
+inline void TouchInParallel(float* samples, std::size_t count) {
+    ForSamples(count, [&](std::size_t b, std::size_t e) {
+        std::memset(samples + b, 0, (e - b) * sizeof(float));
+    });
 }
 
 }  // namespace corvex::morrow
