@@ -1,11 +1,11 @@
 #include "plugins/kavel/kavel_form.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "image/host_bitmap.h"
 #include "platform/messages.h"
 #include "plugins/tessel/preview_section.h"
+#include "plugins/tessel/worker_preview.h"
 #include "ui/dialog_support.h"
 #include "ui/message_numbers.h"
 #include "ui/settings.h"
@@ -92,10 +92,10 @@ void TfrmPSKavel::InstallHandlers() {
     };
     OnMessage(ui::kMsgPlacePreview, [this](const ui::Message&) { StartUp(); });
     OnMessage(ui::kMsgSectionChanged, [this](const ui::Message&) { SectionChanged(); });
-    OnMessage(kMsgWaveletsReady, [this](const ui::Message&) { WaveletsReady(); });
+    OnMessage(kMsgWaveletsReady, [this](const ui::Message& m) { WaveletsReady(m); });
     OnMessage(kMsgProgress, [this](const ui::Message& m) { Progress(m); });
-    OnMessage(kMsgProcessingDone, [this](const ui::Message&) { ProcessingDone(); });
-    OnMessage(kMsgWaveletsFailed, [this](const ui::Message&) { TaskFailed(); });
+    OnMessage(kMsgProcessingDone, [this](const ui::Message& m) { ProcessingDone(m); });
+    OnMessage(kMsgWaveletsFailed, [this](const ui::Message& m) { TaskFailed(m); });
 }
 
 void TfrmPSKavel::FormShow() {
@@ -155,27 +155,12 @@ KavelSettings TfrmPSKavel::AdjustmentSettings() const {
     return SettingsFromAdjustments(details, chkSuppressHalos.Checked());
 }
 
-// The section container is rewritten by a pre-calculation's copy and by every preview
-// recombination: a section moved while the worker uses it is taken up when the worker
-// reports, so it is never overwritten under the worker and never lost.
+// The worker copies the section into FData at the start of the pre-calculation, after any
+// task already running: a section moved while the worker uses FData is taken up as soon as
+// that task ends, and the preview always ends up showing the section the window frames.
 void TfrmPSKavel::SectionChanged() {
     if (closing_ || final_running_ || FWaveletThread == nullptr) return;
-    if (calculating_ || preview_running_) {
-        section_pending_ = true;
-        return;
-    }
     PreCalculate(true);
-}
-
-void TfrmPSKavel::StartWorker(image::TDataContainerRGB* source, TWaveletTask task,
-                              bool preview) {
-    TPSKavelThread::Job job;
-    job.Source = source;
-    job.Task = task;
-    job.Settings = AdjustmentSettings();
-    job.Preview = preview;
-    FWaveletThread->SetJob(job);
-    FWaveletThread->Start();
 }
 
 void TfrmPSKavel::PreCalculate(bool preview) {
@@ -186,13 +171,11 @@ void TfrmPSKavel::PreCalculate(bool preview) {
     FImageSection = FPreview->FImageSection;
     FPreviewEnabled = false;
     calculating_ = true;
-    section_pending_ = false;
     layers_ready_ = false;
     EnableAdjustments(false);
     if (preview) {
-        tessel::CopyPreviewSection(*ImageContainer, FImageSection.Left, FImageSection.Top,
-                                   *FData);
-        StartWorker(FData.get(), TWaveletTask::PSMT_CALC_WAVELETS, true);
+        latest_calculation_ = FWaveletThread->RequestCalculation(
+            FData.get(), true, ImageContainer.get(), FImageSection.Left, FImageSection.Top);
         return;
     }
     // The preview container stays: a preview recombination may still be writing it.
@@ -200,12 +183,13 @@ void TfrmPSKavel::PreCalculate(bool preview) {
     FFinalData = std::make_unique<image::TDataContainerRGB>(PS_Width, PS_Height);
     if (!FFinalData->IsValid()) {
         // The container has told the user; the failure handler makes the dialog usable.
-        Post(kMsgWaveletsFailed);
+        latest_calculation_ = 0;
+        Post(kMsgWaveletsFailed, 0, MessageTag(false, 0));
         return;
     }
     FFinalData->CopyAndConvertFromImage(inData, 0, 0, PS_Width - 1, PS_Height - 1, PS_Width,
                                         PS_Height, BPP, PS_Stride);
-    StartWorker(FFinalData.get(), TWaveletTask::PSMT_CALC_WAVELETS, false);
+    latest_calculation_ = FWaveletThread->RequestCalculation(FFinalData.get(), false);
 }
 
 void TfrmPSKavel::StartPreview() {
@@ -220,7 +204,7 @@ void TfrmPSKavel::StartPreview() {
     if (preview_running_) return;
     FPreview->SetEnabled(false);
     preview_running_ = true;
-    StartWorker(FData.get(), TWaveletTask::PSMT_DO_PROCESSING, true);
+    FWaveletThread->RequestProcessing(FData.get(), AdjustmentSettings(), true);
     FUpdateNeeded = false;
 }
 
@@ -228,20 +212,18 @@ void TfrmPSKavel::StartFinal() {
     FPreview->SetEnabled(false);
     ui::PlaceStatusWindow(*this, *FStatus, "Working...");
     progress_ = 0;
-    StartWorker(FFinalData.get(), TWaveletTask::PSMT_DO_PROCESSING, false);
+    FWaveletThread->RequestProcessing(FFinalData.get(), AdjustmentSettings(), false);
     EnableAdjustments(false);
 }
 
-void TfrmPSKavel::WaveletsReady() {
+void TfrmPSKavel::WaveletsReady(const ui::Message& message) {
     if (closing_ || FWaveletThread == nullptr || !calculating_) return;
+    // Only the latest pre-calculation counts: a newer one follows an older one's report.
+    if (TagCalculation(message.lparam) != latest_calculation_) return;
     calculating_ = false;
-    if (section_pending_ && !final_running_) {
-        PreCalculate(true);
-        return;
-    }
     EnableAdjustments(true);
     FPreviewEnabled = true;
-    if (final_running_) {
+    if (!TagPreview(message.lparam)) {
         StartFinal();
         return;
     }
@@ -257,23 +239,16 @@ void TfrmPSKavel::Progress(const ui::Message& message) {
     FStatus->SetProgress(progress_);
 }
 
-void TfrmPSKavel::ProcessingDone() {
+void TfrmPSKavel::ProcessingDone(const ui::Message& message) {
     if (closing_ || FWaveletThread == nullptr) return;
-    if (preview_running_) {
+    if (TagPreview(message.lparam)) {
         preview_running_ = false;
-        // A preview that ends after OK was pressed or a section moved is of no use any more.
-        if (final_running_ || calculating_) {
-            FWaveletThread->TakePreviewBitmap();
-            return;
-        }
-        if (section_pending_) {
-            FWaveletThread->TakePreviewBitmap();
-            PreCalculate(true);
-            return;
-        }
+        // A preview that ends after OK was pressed or after the section moved is of no use
+        // any more; the pre-calculation that follows starts the next one.
+        if (final_running_ || calculating_) return;
         FPreview->SetEnabled(true);
         FStatus->Hide();
-        ShowPreviewPicture();
+        tessel::ShowWorkerPicture(*FWaveletThread, FImageSection, picture_, *FPreview);
         if (FUpdateNeeded) StartPreview();
         return;
     }
@@ -287,38 +262,27 @@ void TfrmPSKavel::ProcessingDone() {
     SetModalResult(ui::kModalResultOk);
 }
 
-// The picture covers the image's part of the preview section: an image smaller than the
-// preview sits at the top-left corner and nothing outside it is processed or shown.
-void TfrmPSKavel::ShowPreviewPicture() {
-    const image::Bitmap24 picture = FWaveletThread->TakePreviewBitmap();
-    if (picture.Empty()) return;
-    image::Bitmap24& after = FPreview->FAfterBMP;
-    const std::int32_t width = std::min(picture.Width(), after.Width());
-    const std::int32_t height = std::min(picture.Height(), after.Height());
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::memcpy(after.ScanLine(y), picture.ScanLine(y), std::size_t(width) * 3);
-    }
-    FPreview->UpdateProcessedImage();
-}
-
-// A failed pre-calculation ends the worker's loop: a fresh worker takes its place, the user
-// gets one clear message, and the dialog is usable again (a slider change pre-calculates the
-// preview anew, OK may be tried again).
-void TfrmPSKavel::TaskFailed() {
+// A failed task has freed the worker's planes: one clear message, and the dialog usable
+// again (a slider change builds the preview's levels anew, OK may be tried again).
+void TfrmPSKavel::TaskFailed(const ui::Message& message) {
     if (closing_ || FWaveletThread == nullptr) return;
-    const bool final_run = final_running_;
-    ui::EndWorker(FWaveletThread);
-    FWaveletThread = std::make_unique<TPSKavelThread>();
-    calculating_ = false;
-    section_pending_ = false;
+    const bool calculation = message.wparam == 0;
+    // A pre-calculation that a newer one has replaced no longer matters.
+    if (calculation && TagCalculation(message.lparam) != latest_calculation_) return;
+    if (calculation) calculating_ = false;
+    const bool final_run = !TagPreview(message.lparam);
     layers_ready_ = false;
     preview_running_ = false;
-    final_running_ = false;
-    FFinalData.reset();
+    if (final_run) {
+        final_running_ = false;
+        FFinalData.reset();
+    }
     FStatus->Hide();
     FPreview->SetEnabled(true);
-    EnableAdjustments(true);
-    FPreviewEnabled = true;
+    if (!calculating_) {
+        EnableAdjustments(true);
+        FPreviewEnabled = true;
+    }
     platform::ShowErrorMessage(final_run ? "There is not enough memory to process the whole "
                                            "image. The image has not been changed."
                                          : "There is not enough memory to calculate the "

@@ -10,8 +10,8 @@
 // shows the section the preview window frames. OK pre-calculates the whole image,
 // recombines it into the output buffer, saves the settings to section "Kavel" and closes.
 //
-// A failed pre-calculation (no memory for the levels) is reported in one clear message and
-// leaves the dialog usable: the worker is replaced, and moving a slider pre-calculates again.
+// A failed task (no memory for the levels) is reported in one clear message and leaves
+// the dialog usable: moving a slider pre-calculates again.
 #pragma once
 
 #include <array>
@@ -121,14 +121,12 @@ class TfrmPSKavel : public ui::Form {
 
     void SectionChanged();
     void PreCalculate(bool preview);
-    void StartWorker(image::TDataContainerRGB* source, TWaveletTask task, bool preview);
     void StartPreview();
     void StartFinal();
-    void WaveletsReady();
+    void WaveletsReady(const ui::Message& message);
     void Progress(const ui::Message& message);
-    void ProcessingDone();
-    void TaskFailed();
-    void ShowPreviewPicture();
+    void ProcessingDone(const ui::Message& message);
+    void TaskFailed(const ui::Message& message);
     void ResetAdjustments();
     void LoadSettings();
     void SaveSettings();
@@ -137,10 +135,11 @@ class TfrmPSKavel : public ui::Form {
     bool closing_ = false;
     bool final_running_ = false;   // from OK until the output is written or the run fails
     bool layers_ready_ = false;    // the worker holds the preview section's levels
-    bool calculating_ = false;     // a pre-calculation has not reported yet
-    bool section_pending_ = false; // the section moved while a pre-calculation ran
+    bool calculating_ = false;     // the latest pre-calculation has not reported yet
     bool preview_running_ = false;
+    std::uint32_t latest_calculation_ = 0;
     std::int32_t progress_ = 0;
+    image::Bitmap24 picture_;  // the worker's latest preview picture, swapped with it
 };
 
 }  // namespace corvex::kavel
