@@ -31,6 +31,7 @@ struct KavelWork {
     static constexpr Task kProcess = TWaveletTask::PSMT_DO_PROCESSING;
     static constexpr const char* kName = "TPSKavelThread";
     static constexpr const char* kShutdownText = kThreadShutdownText;
+    static constexpr std::uint32_t kMsgProgress = kavel::kMsgProgress;
     static constexpr std::uint32_t kMsgPlanesReady = kMsgWaveletsReady;
     static constexpr std::uint32_t kMsgProcessingDone = kavel::kMsgProcessingDone;
     static constexpr std::uint32_t kMsgTaskFailed = kMsgWaveletsFailed;
@@ -41,16 +42,6 @@ struct KavelWork {
     }
 };
 
-class TPSKavelThread : public tessel::TDialogWorker<KavelWork> {
-  public:
-    // Returns the pre-calculation's number (1, 2, ...), which its messages carry; with
-    // `image`, the task first copies the section of `image` from (left, top) on into
-    // `source`.
-    std::uint32_t RequestCalculation(image::TDataContainerRGB* source, bool preview,
-                                     const image::TDataContainerRGB* image = nullptr,
-                                     std::int32_t left = 0, std::int32_t top = 0) {
-        return SubmitCalculation(source, KavelSettings{}, preview, image, left, top);
-    }
-};
+class TPSKavelThread : public tessel::TPlanesWorker<KavelWork> {};
 
 }  // namespace corvex::kavel
