@@ -2,10 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
+
 namespace corvex::platform {
 namespace {
 
 constexpr std::size_t kHugePageThreshold = std::size_t{2} << 20;
+constexpr std::uintptr_t kHugePageSize = std::uintptr_t{2} << 20;
 
 }  // namespace
 
@@ -23,6 +26,16 @@ void FreePages(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
     if (bytes == 0) bytes = 1;
     munmap(block, bytes);
+}
+
+void PreferHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+    // A huge page is used only where its whole aligned span lies in the advised range.
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(kHugePageSize - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 }  // namespace corvex::platform
