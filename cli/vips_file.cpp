@@ -238,6 +238,12 @@ void DecodeInto(const vips::VImage& image, FileImage& result, const std::string&
         result.bytes.data(), result.bytes.size(), result.width, result.height, result.channels,
         result.bits == 16 ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR);
     if (target == nullptr) throw vips::VError();
+    // The sink may finish before it reports anything: a stop asked for before it starts
+    // is honoured here.
+    if (progress && !progress(0)) {
+        g_object_unref(target);
+        throw InterruptedError(path);
+    }
     DecodeProgress state{&progress};
     if (progress) {
         vips_image_set_progress(target, TRUE);
