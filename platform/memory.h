@@ -16,4 +16,9 @@ void* AllocatePages(std::size_t bytes) noexcept;
 // A null pointer is ignored.
 void FreePages(void* block, std::size_t bytes) noexcept;
 
+// Asks for transparent huge pages under the whole huge pages inside [data, data + bytes)
+// of memory from any allocator, before it is first touched. Only a hint: does nothing
+// where the system has no such pages.
+void PreferHugePages(void* data, std::size_t bytes) noexcept;
+
 }  // namespace corvex::platform
