@@ -15,11 +15,6 @@ namespace {
 constexpr int kWidth = 620;
 constexpr int kHeight = 540;
 
-// A ramp from dark to light with faint squares, so that shadows and highlights both occur.
-double RampShade(int x, int y, int channel, int width) {
-    return 0.05 + 0.7 * x / width + ((x / 9 + y / 7) % 2 ? 0.08 : 0.0) + 0.05 * channel;
-}
-
 class MultiscaleContrastTesthostTest : public TesthostTest {
   protected:
     MultiscaleContrastTesthostTest()

@@ -29,6 +29,12 @@ struct HostCall {
     Bytes input;
     std::string script;
     std::vector<std::string> extra{};  // further testhost.exe arguments
+    // Screenshots of the script's "mark NAME" lines go to shots_dir/<shot_prefix>NAME.png;
+    // none are taken when shots_dir is empty. With screenshots the report comes on testhost's
+    // output, where the marks are watched for.
+    std::filesystem::path shots_dir{};
+    std::string shot_prefix{};
+    int timeout_seconds = 120;  // testhost's own limit; Wine is given a minute more
 };
 
 // Runs testhost.exe with `plugin` (a path below WineSession::Win64Dir()); files of the run
