@@ -21,8 +21,7 @@ class KavelTesthostTest : public TesthostTest {
 };
 
 TEST_F(KavelTesthostTest, DescriptorNamesTheFilter) {
-    HostRun run = host_.Run({kRgb8, kWidth, kHeight, Bytes(std::size_t(kWidth) * kHeight * 3),
-                             "wait-visible frmAbout\nclick btnOK\n", {"--about"}});
+    const HostRun run = host_.RunAbout();
     EXPECT_EQ(run.report.at("run1.pipl.name"), "Wavelet Sharpen...");
     EXPECT_EQ(run.report.at("run1.pipl.catg"), "Corvex (64-bit)");
 }
@@ -32,18 +31,15 @@ TEST_F(KavelTesthostTest, DescriptorNamesTheFilter) {
 // before may have stored it), drag the section (which pre-calculates again), press OK. The
 // host's output equals the tool's result with the same settings.
 TEST_F(KavelTesthostTest, SlidersSuppressHalosDragThenOkMatchTheTool) {
-    const std::string idle =
-        "pause 300\n"
-        "wait-enabled btnOK 60000\n"
-        "wait-hidden frmStatus 60000\n";
-    const std::string script = "wait-visible frmPSKavel 30000\n" + idle +
+    const std::string script = "wait-visible frmPSKavel 30000\n" + kWaitIdle +
                                "track trkVerySmallDetail 40\n"
                                "wait-text edtVerySmallDetail 40\n"
                                "track trkSmallDetail 30\n"
                                "wait-text edtSmallDetail 30\n" +
-                               idle + "click chkSuppressHalos\n" + idle +
+                               kWaitIdle + "click chkSuppressHalos\n" + kWaitIdle +
                                "read chkSuppressHalos\n"
-                               "drag imgPreview 300 300 180 220\n" + idle + "click btnOK\n";
+                               "drag imgPreview 300 300 180 220\n" +
+                               kWaitIdle + "click btnOK\n";
     for (const Mode& mode : {kRgb8, kGray16}) {
         SCOPED_TRACE(mode.name);
         const Picture picture = MakePicture(mode, kWidth, kHeight, RampShade);

@@ -22,8 +22,7 @@ class MultiscaleContrastTesthostTest : public TesthostTest {
 };
 
 TEST_F(MultiscaleContrastTesthostTest, DescriptorNamesTheFilter) {
-    HostRun run = host_.Run({kRgb8, kWidth, kHeight, Bytes(std::size_t(kWidth) * kHeight * 3),
-                             "wait-visible frmAbout\nclick btnOK\n", {"--about"}});
+    const HostRun run = host_.RunAbout();
     EXPECT_EQ(run.report.at("run1.pipl.name"), "Multiscale Contrast...");
     EXPECT_EQ(run.report.at("run1.pipl.catg"), "Corvex (64-bit)");
 }
@@ -33,20 +32,17 @@ TEST_F(MultiscaleContrastTesthostTest, DescriptorNamesTheFilter) {
 // section (which builds the planes again), press OK. The host's output equals the tool's
 // result with the same settings.
 TEST_F(MultiscaleContrastTesthostTest, GlobalAndShadowsSlidersDragThenOkMatchTheTool) {
-    const std::string idle =
-        "pause 300\n"
-        "wait-enabled btnOK 60000\n"
-        "wait-hidden frmStatus 60000\n";
-    const std::string script = "wait-visible frmPSMultiscaleContrast 30000\n" + idle +
+    const std::string script = "wait-visible frmPSMultiscaleContrast 30000\n" + kWaitIdle +
                                "track trkD1G 50\n"
                                "wait-text edtD1G 50\n"
                                "track trkD2G 30\n"
                                "wait-text edtD2G 30\n" +
-                               idle +
+                               kWaitIdle +
                                "click btnShadows\n"
                                "track trkD3G 40\n"
                                "wait-text edtD3G 40\n" +
-                               idle + "drag imgPreview 300 300 180 220\n" + idle + "click btnOK\n";
+                               kWaitIdle + "drag imgPreview 300 300 180 220\n" + kWaitIdle +
+                               "click btnOK\n";
     for (const Mode& mode : {kRgb8, kGray16}) {
         SCOPED_TRACE(mode.name);
         const Picture picture = MakePicture(mode, kWidth, kHeight, RampShade);

@@ -93,6 +93,12 @@ HostRun Testhost::Run(const HostCall& call) {
     return run;
 }
 
+HostRun Testhost::RunAbout() {
+    constexpr int kWidth = 64, kHeight = 48;
+    return Run({kRgb8, kWidth, kHeight, Bytes(std::size_t(kWidth) * kHeight * 3),
+                "wait-visible frmAbout\nclick btnOK\n", {"--about"}});
+}
+
 void TesthostTest::SetUp() {
     const std::string reason = host_.SkipReason();
     if (!reason.empty()) GTEST_SKIP() << reason;
