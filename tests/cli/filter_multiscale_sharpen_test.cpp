@@ -14,13 +14,6 @@ namespace {
 
 using tessel::TTSLFilter;
 
-FileImage Gradient(std::int32_t w, std::int32_t h, int channels, int bits) {
-    const auto value = [](std::int32_t x, std::int32_t y) {
-        return (x * 37 + y * 11 + (x * y) % 7 * 20) % 256;
-    };
-    return PatternImage(w, h, channels, bits, value, [](std::uint8_t v) { return v ^ 0x5a; });
-}
-
 class MultiscaleSharpenCli : public FilterCliTest {
   protected:
     MultiscaleSharpenCli() : FilterCliTest("multiscale-sharpen") {}
@@ -58,7 +51,7 @@ TEST_F(MultiscaleSharpenCli, OutputIsTheOkPathForTheAdjustments) {
     for (const Case& c : cases) {
         const auto settings =
             tessel::SettingsFromAdjustments(c.details, c.halo_reduction, c.filter);
-        ExpectOutputIsOkPath(Gradient(41, 29, c.channels, c.bits), c.options,
+        ExpectOutputIsOkPath(DetailPattern(41, 29, c.channels, c.bits), c.options,
                              [&](const host::HostImage& image, JobSink& sink) {
                                  return tessel::RunMultiscaleSharpen(image, settings, sink);
                              });
@@ -76,7 +69,7 @@ TEST_F(MultiscaleSharpenCli, RefusesValuesOutsideTheSliders) {
 TEST_F(MultiscaleSharpenCli, PreviewOfASmallImageIsTheImageAlone) {
     const auto settings =
         tessel::SettingsFromAdjustments({0, 70, 0, 0, 0}, 100, TTSLFilter::TSL_LORENTZIAN);
-    ExpectPreviewIsTheImageAlone(Gradient(60, 45, 3, 8), {"--small", "70"},
+    ExpectPreviewIsTheImageAlone(DetailPattern(60, 45, 3, 8), {"--small", "70"},
                                  [&](const host::HostImage& image, JobSink& sink) {
                                      return tessel::MultiscaleSharpenPreview(image, 0, 0, settings,
                                                                              sink);

@@ -13,13 +13,6 @@
 namespace corvex::cli {
 namespace {
 
-FileImage Pattern(std::int32_t w, std::int32_t h, int channels, int bits) {
-    const auto value = [](std::int32_t x, std::int32_t y) {
-        return (x * 37 + y * 11 + (x * y) % 7 * 20) % 256;
-    };
-    return PatternImage(w, h, channels, bits, value, [](std::uint8_t v) { return v ^ 0x5a; });
-}
-
 class WaveletSharpenCli : public FilterCliTest {
   protected:
     WaveletSharpenCli() : FilterCliTest("wavelet-sharpen") {}
@@ -43,7 +36,7 @@ TEST_F(WaveletSharpenCli, OutputIsTheOkPathForTheAdjustments) {
     };
     for (const Case& c : cases) {
         const auto settings = kavel::SettingsFromAdjustments(c.details, c.suppress_halos);
-        ExpectOutputIsOkPath(Pattern(41, 29, c.channels, c.bits), c.options,
+        ExpectOutputIsOkPath(DetailPattern(41, 29, c.channels, c.bits), c.options,
                              [&](const host::HostImage& image, JobSink& sink) {
                                  return kavel::RunWaveletSharpen(image, settings, sink);
                              });
@@ -52,7 +45,7 @@ TEST_F(WaveletSharpenCli, OutputIsTheOkPathForTheAdjustments) {
 
 // With every slider at its default 0 the image comes back (8-bit grey: exactly).
 TEST_F(WaveletSharpenCli, DefaultsLeaveTheImage) {
-    const FileImage input = Pattern(23, 17, 1, 8);
+    const FileImage input = DetailPattern(23, 17, 1, 8);
     WriteImageFile(Path("in.pgm"), input);
     ASSERT_EQ(RunToolExitCode({"wavelet-sharpen", "--quiet", Path("in.pgm"), Path("out.pgm")}), 0);
     EXPECT_TRUE(ReadImageFile(Path("out.pgm")).bytes == input.bytes);
@@ -68,10 +61,11 @@ TEST_F(WaveletSharpenCli, RefusesValuesOutsideTheSliders) {
 // The preview of an image smaller than 500 by 500 shows the image alone.
 TEST_F(WaveletSharpenCli, PreviewOfASmallImageIsTheImageAlone) {
     const auto settings = kavel::SettingsFromAdjustments({0, 70, 0, 0, 0}, false);
-    ExpectPreviewIsTheImageAlone(
-        Pattern(60, 45, 3, 8), {"--small", "70"}, [&](const host::HostImage& image, JobSink& sink) {
-            return kavel::WaveletSharpenPreview(image, 0, 0, settings, sink);
-        });
+    ExpectPreviewIsTheImageAlone(DetailPattern(60, 45, 3, 8), {"--small", "70"},
+                                 [&](const host::HostImage& image, JobSink& sink) {
+                                     return kavel::WaveletSharpenPreview(image, 0, 0, settings,
+                                                                         sink);
+                                 });
 }
 
 }  // namespace

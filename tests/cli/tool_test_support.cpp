@@ -32,6 +32,13 @@ FileImage AllocatedImage(std::int32_t w, std::int32_t h, int channels, int bits)
     return image;
 }
 
+FileImage DetailPattern(std::int32_t w, std::int32_t h, int channels, int bits) {
+    const auto value = [](std::int32_t x, std::int32_t y) {
+        return (x * 37 + y * 11 + (x * y) % 7 * 20) % 256;
+    };
+    return PatternImage(w, h, channels, bits, value, [](std::uint8_t v) { return v ^ 0x5a; });
+}
+
 void ScratchFolderTest::SetUp() {
     dir_ = std::filesystem::temp_directory_path() /
            (prefix_ + ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -52,6 +52,10 @@ FileImage PatternImage(std::int32_t w, std::int32_t h, int channels, int bits, V
     return image;
 }
 
+// Fine detail at every position (steps, ramps and a product term), so that every sharpening
+// band has something to work on; a 16-bit sample's second byte differs from its first.
+FileImage DetailPattern(std::int32_t w, std::int32_t h, int channels, int bits);
+
 // A fresh folder for each test, named after the test and removed afterwards.
 class ScratchFolderTest : public ::testing::Test {
   protected:
