@@ -148,40 +148,40 @@ void DeconvolutionSolvers::TransformKernel() {
         spectrum_ = WorkPlane(half_width_, height_, true);
     }
     Forward(x_);
-    ParallelForRows(height_, kRowTaskPixels, half_width_, [&](std::int64_t begin,
-                                                              std::int64_t end) {
-        for (auto v = std::int32_t(begin); v < end; ++v) {
-            std::memcpy(spectrum_.Row(v), x_.Row(v), sizeof(float) * std::size_t(half_width_));
-            std::memcpy(spectrum_.ImRow(v), x_.ImRow(v),
-                        sizeof(float) * std::size_t(half_width_));
-        }
-    });
+    ParallelForRows(
+        height_, kRowTaskPixels, half_width_, [&](std::int64_t begin, std::int64_t end) {
+            for (auto v = std::int32_t(begin); v < end; ++v) {
+                std::memcpy(spectrum_.Row(v), x_.Row(v), sizeof(float) * std::size_t(half_width_));
+                std::memcpy(spectrum_.ImRow(v), x_.ImRow(v),
+                            sizeof(float) * std::size_t(half_width_));
+            }
+        });
 }
 
 void DeconvolutionSolvers::SquareSpectrum() {
-    ParallelForRows(height_, kRowTaskPixels, half_width_, [&](std::int64_t begin,
-                                                              std::int64_t end) {
-        for (auto v = std::int32_t(begin); v < end; ++v) {
-            float* re = spectrum_.Row(v);
-            float* im = spectrum_.ImRow(v);
-            for (std::int32_t u = 0; u < half_width_; ++u) {
-                const double kr = re[u], ki = im[u];
-                re[u] = static_cast<float>(kr * kr - ki * ki);
-                im[u] = static_cast<float>(2.0 * kr * ki);
-            }
-        }
-    });
+    ParallelForRows(height_, kRowTaskPixels, half_width_,
+                    [&](std::int64_t begin, std::int64_t end) {
+                        for (auto v = std::int32_t(begin); v < end; ++v) {
+                            float* re = spectrum_.Row(v);
+                            float* im = spectrum_.ImRow(v);
+                            for (std::int32_t u = 0; u < half_width_; ++u) {
+                                const double kr = re[u], ki = im[u];
+                                re[u] = static_cast<float>(kr * kr - ki * ki);
+                                im[u] = static_cast<float>(2.0 * kr * ki);
+                            }
+                        }
+                    });
 }
 
 void DeconvolutionSolvers::Convolve(const WorkPlane& x, bool conjugate) {
     Forward(x);
-    ParallelForRows(height_, kRowTaskPixels, half_width_, [&](std::int64_t begin,
-                                                              std::int64_t end) {
-        for (auto v = std::int32_t(begin); v < end; ++v) {
-            MultiplySpectrum(x.Row(v), x.ImRow(v), spectrum_.Row(v), spectrum_.ImRow(v),
-                             std::size_t(half_width_), conjugate);
-        }
-    });
+    ParallelForRows(
+        height_, kRowTaskPixels, half_width_, [&](std::int64_t begin, std::int64_t end) {
+            for (auto v = std::int32_t(begin); v < end; ++v) {
+                MultiplySpectrum(x.Row(v), x.ImRow(v), spectrum_.Row(v), spectrum_.ImRow(v),
+                                 std::size_t(half_width_), conjugate);
+            }
+        });
     Inverse(x);
 }
 

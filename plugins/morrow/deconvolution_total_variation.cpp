@@ -89,8 +89,7 @@ SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSett
     // A multiplied by a real factor per frequency: Re(H) or Re(H) squared.
     auto filter = [&](bool squared) {
         Forward(a);
-        ParallelForRows(h, kRowTaskPixels, half_width_, [&](std::int64_t begin,
-                                                            std::int64_t end) {
+        ParallelForRows(h, kRowTaskPixels, half_width_, [&](std::int64_t begin, std::int64_t end) {
             for (auto v = std::int32_t(begin); v < end; ++v) {
                 float* __restrict re = a.Row(v);
                 float* __restrict im = a.ImRow(v);
@@ -153,8 +152,7 @@ SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSett
                                                        : row_of(est, y + 1);
                     float* c = row_of(est, y);
                     Differences(c, below, w, e2, v, hz);
-                    StepRow(c, row_of(ar, y), row_of(obs, y), v_above, v, hz, w, y == 0,
-                            constants);
+                    StepRow(c, row_of(ar, y), row_of(obs, y), v_above, v, hz, w, y == 0, constants);
                     // The next iteration filters the new estimate.
                     if (!last) std::memcpy(row_of(ar, y), c, sizeof(float) * w);
                     std::swap(v_above, v);
