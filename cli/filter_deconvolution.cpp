@@ -54,8 +54,8 @@ GDSettings ReadSettings(const corvex::cli::OptionValues& options) {
     s.Solver.DeconType = corvex::morrow::kDeconTypeOfItem[options.Choice("method")];
     s.Processing = options.Choice("target") == 0 ? TGDProcessing::GD_LUMINANCE
                                                  : TGDProcessing::GD_RGB;
-    s.Solver.Iterations = static_cast<std::int32_t>(
-        ThroughBar(options.Number("iterations"), BarOf("Iterations")));
+    s.Solver.Iterations =
+        static_cast<std::int32_t>(ThroughBar(options.Number("iterations"), BarOf("Iterations")));
     s.Solver.Smoothing =
         static_cast<float>(ThroughBar(options.Number("smoothing"), BarOf("Smoothing")));
     s.Solver.Strength =
@@ -63,8 +63,8 @@ GDSettings ReadSettings(const corvex::cli::OptionValues& options) {
     s.LinearColorSpace = options.Switch("linear");
     s.PSFType = corvex::morrow::kPSFTypeOfItem[options.Choice("kernel")];
     const bool motion = s.PSFType == TGDPSFType::GD_MOTIONBLUR;
-    s.PSFSigma = static_cast<float>(ThroughBar(
-        options.Number("size"), motion ? MotionSizeBar() : BarOf("BlurKernelSize")));
+    s.PSFSigma = static_cast<float>(
+        ThroughBar(options.Number("size"), motion ? MotionSizeBar() : BarOf("BlurKernelSize")));
     // The aspect-ratio bar runs the other way: position = (1 - value) * 100.
     const double aspect_position =
         std::clamp(std::nearbyint((1.0 - options.Number("aspect-ratio")) * 100.0), 0.0, 100.0);

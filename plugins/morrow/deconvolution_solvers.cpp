@@ -29,6 +29,14 @@ void Quotient(const float* __restrict obs, float* __restrict b, std::size_t coun
     }
 }
 
+// a := b := source.
+void CopyTwice(float* a, float* b, const float* source, std::size_t count) {
+    ForSamples(count, [&](std::size_t lo, std::size_t hi) {
+        std::memcpy(a + lo, source + lo, (hi - lo) * sizeof(float));
+        std::memcpy(b + lo, source + lo, (hi - lo) * sizeof(float));
+    });
+}
+
 // out := max(in, 0), the result of a run without iterations.
 void ClampBelowZero(float* out, const float* in, std::size_t count) {
     ForSamples(count, [&](std::size_t lo, std::size_t hi) {
@@ -140,40 +148,40 @@ void DeconvolutionSolvers::TransformKernel() {
         spectrum_ = WorkPlane(half_width_, height_, true);
     }
     Forward(x_);
-    ParallelForRows(height_, kRowTaskPixels, half_width_, [&](std::int64_t begin,
-                                                              std::int64_t end) {
-        for (auto v = std::int32_t(begin); v < end; ++v) {
-            std::memcpy(spectrum_.Row(v), x_.Row(v), sizeof(float) * std::size_t(half_width_));
-            std::memcpy(spectrum_.ImRow(v), x_.ImRow(v),
-                        sizeof(float) * std::size_t(half_width_));
-        }
-    });
+    ParallelForRows(
+        height_, kRowTaskPixels, half_width_, [&](std::int64_t begin, std::int64_t end) {
+            for (auto v = std::int32_t(begin); v < end; ++v) {
+                std::memcpy(spectrum_.Row(v), x_.Row(v), sizeof(float) * std::size_t(half_width_));
+                std::memcpy(spectrum_.ImRow(v), x_.ImRow(v),
+                            sizeof(float) * std::size_t(half_width_));
+            }
+        });
 }
 
 void DeconvolutionSolvers::SquareSpectrum() {
-    ParallelForRows(height_, kRowTaskPixels, half_width_, [&](std::int64_t begin,
-                                                              std::int64_t end) {
-        for (auto v = std::int32_t(begin); v < end; ++v) {
-            float* re = spectrum_.Row(v);
-            float* im = spectrum_.ImRow(v);
-            for (std::int32_t u = 0; u < half_width_; ++u) {
-                const double kr = re[u], ki = im[u];
-                re[u] = static_cast<float>(kr * kr - ki * ki);
-                im[u] = static_cast<float>(2.0 * kr * ki);
-            }
-        }
-    });
+    ParallelForRows(height_, kRowTaskPixels, half_width_,
+                    [&](std::int64_t begin, std::int64_t end) {
+                        for (auto v = std::int32_t(begin); v < end; ++v) {
+                            float* re = spectrum_.Row(v);
+                            float* im = spectrum_.ImRow(v);
+                            for (std::int32_t u = 0; u < half_width_; ++u) {
+                                const double kr = re[u], ki = im[u];
+                                re[u] = static_cast<float>(kr * kr - ki * ki);
+                                im[u] = static_cast<float>(2.0 * kr * ki);
+                            }
+                        }
+                    });
 }
 
 void DeconvolutionSolvers::Convolve(const WorkPlane& x, bool conjugate) {
     Forward(x);
-    ParallelForRows(height_, kRowTaskPixels, half_width_, [&](std::int64_t begin,
-                                                              std::int64_t end) {
-        for (auto v = std::int32_t(begin); v < end; ++v) {
-            MultiplySpectrum(x.Row(v), x.ImRow(v), spectrum_.Row(v), spectrum_.ImRow(v),
-                             std::size_t(half_width_), conjugate);
-        }
-    });
+    ParallelForRows(
+        height_, kRowTaskPixels, half_width_, [&](std::int64_t begin, std::int64_t end) {
+            for (auto v = std::int32_t(begin); v < end; ++v) {
+                MultiplySpectrum(x.Row(v), x.ImRow(v), spectrum_.Row(v), spectrum_.ImRow(v),
+                                 std::size_t(half_width_), conjugate);
+            }
+        });
     Inverse(x);
 }
 
@@ -199,8 +207,8 @@ SolveOutcome DeconvolutionSolvers::Solve(WorkPlane& g, const SolverSettings& set
 }
 
 // The iterative solvers below keep the estimate f apart from the plane b that is blurred in
-// place; before the first update f is the observation itself, so it is read from there
-// instead of being copied. The last update writes the result straight into g.
+// place. Each update reads and writes f at the same sample (so the loop vectorises without
+// an overlap check); the last update writes the result straight into g.
 
 SolveOutcome DeconvolutionSolvers::VanCittert(WorkPlane& g, const SolverSettings& s,
                                               JobSink& sink) {
@@ -211,26 +219,16 @@ SolveOutcome DeconvolutionSolvers::VanCittert(WorkPlane& g, const SolverSettings
     float* b = x_.Re();
     float* obs = g.Re();
     const std::size_t n = g.SampleCount();
-    CopySamples(b, obs, n);
-    const float* estimate = obs;
+    CopyTwice(b, f, obs, n);
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
         Convolve(x_, false);
         const bool last = it == s.Iterations;
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            if (last) {
-                for (std::size_t i = lo; i < hi; ++i) {
-                    obs[i] = Max0(static_cast<float>(estimate[i] + beta * (obs[i] - double{b[i]})));
-                }
-                return;
-            }
-            for (std::size_t i = lo; i < hi; ++i) {
-                const float v =
-                    Max0(static_cast<float>(estimate[i] + beta * (obs[i] - double{b[i]})));
-                b[i] = v;
-                f[i] = v;
-            }
-        });
-        estimate = f;
+        UpdateEstimate(
+            n, last, f, b, obs,
+            [=](std::size_t i) {
+                return Max0(static_cast<float>(f[i] + beta * (obs[i] - double{b[i]})));
+            },
+            kLastEstimate);
         sink.Post(kIterationDone, 0, 0);
         if (sink.Terminated()) return SolveOutcome::kCancelled;
     }
@@ -251,29 +249,17 @@ SolveOutcome DeconvolutionSolvers::JansenVanCittert(WorkPlane& g, const SolverSe
     float* b = x_.Re();
     float* obs = g.Re();
     const std::size_t n = g.SampleCount();
-    CopySamples(b, obs, n);
-    const float* estimate = obs;
-    auto step = [&](std::size_t i) {
+    CopyTwice(b, f, obs, n);
+    auto step = [=](std::size_t i) {
         const float t = b[i] - a;
         const auto gamma = static_cast<float>(1.0 - double{t} * t * c);
-        const auto v = static_cast<float>(estimate[i] + double{gamma} * (obs[i] - double{b[i]}));
+        const auto v = static_cast<float>(f[i] + double{gamma} * (obs[i] - double{b[i]}));
         return std::min(Max0(v), top);
     };
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
         Convolve(x_, false);
         const bool last = it == s.Iterations;
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            if (last) {
-                for (std::size_t i = lo; i < hi; ++i) obs[i] = step(i);
-                return;
-            }
-            for (std::size_t i = lo; i < hi; ++i) {
-                const float v = step(i);
-                f[i] = v;
-                b[i] = v;  // the next iteration blurs the new estimate
-            }
-        });
-        estimate = f;
+        UpdateEstimate(n, last, f, b, obs, step, kLastEstimate);
         if (sink.Terminated()) return SolveOutcome::kCancelled;
         sink.Post(kIterationDone, 0, 0);
     }
@@ -304,23 +290,13 @@ SolveOutcome DeconvolutionSolvers::Landweber(WorkPlane& g, const SolverSettings&
     });
     SquareSpectrum();
     const float* blurred_obs = obs;
-    auto step = [&](std::size_t i) {
+    auto step = [=](std::size_t i) {
         return std::min(Max0(static_cast<float>(f[i] + (double{blurred_obs[i]} - b[i]))), top);
     };
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
         Convolve(x_, false);
         const bool last = it == s.Iterations;
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            if (last) {
-                for (std::size_t i = lo; i < hi; ++i) obs[i] = step(i);
-                return;
-            }
-            for (std::size_t i = lo; i < hi; ++i) {
-                const float v = step(i);
-                b[i] = v;
-                f[i] = v;
-            }
-        });
+        UpdateEstimate(n, last, f, b, obs, step, kLastEstimate);
         if (sink.Terminated()) return SolveOutcome::kCancelled;
         sink.Post(kIterationDone, 0, 0);
     }
@@ -338,28 +314,16 @@ SolveOutcome DeconvolutionSolvers::LucyRichardson(WorkPlane& g, const SolverSett
     float* b = x_.Re();
     float* obs = g.Re();
     const std::size_t n = g.SampleCount();
-    CopySamples(b, obs, n);
-    const float* estimate = obs;
-    auto step = [&](std::size_t i) { return std::clamp(estimate[i] * b[i], 0.0f, 1.0f); };
+    CopyTwice(b, f, obs, n);
+    auto step = [=](std::size_t i) { return std::clamp(f[i] * b[i], 0.0f, 1.0f); };
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
         Convolve(x_, false);
         ForSamples(n, [&](std::size_t lo, std::size_t hi) { Quotient(obs + lo, b + lo, hi - lo); });
         Convolve(x_, true);
         const bool last = it == s.Iterations;
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            if (last) {
-                for (std::size_t i = lo; i < hi; ++i) {
-                    obs[i] = static_cast<float>(obs[i] * keep + step(i) * strength);
-                }
-                return;
-            }
-            for (std::size_t i = lo; i < hi; ++i) {
-                const float v = step(i);
-                f[i] = v;
-                b[i] = v;  // the next iteration blurs the new estimate
-            }
+        UpdateEstimate(n, last, f, b, obs, step, [=](std::size_t i, float v) {
+            return static_cast<float>(obs[i] * keep + v * strength);
         });
-        estimate = f;
         if (sink.Terminated()) return SolveOutcome::kCancelled;
         sink.Post(kIterationDone, 0, 0);
     }

@@ -76,7 +76,7 @@ class DeconvolutionSolvers {
 
 // Target := Target * Kernel, or Target * conj(Kernel) with `conjugate`, for every complex
 // sample of two equal-sized planes (real parts in re, imaginary parts in im), multiplied
-// and added in float.
+// and added in float. The four planes must not overlap.
 void MultiplySpectrum(float* target_re, float* target_im, const float* kernel_re,
                       const float* kernel_im, std::size_t count, bool conjugate);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -61,18 +61,18 @@ SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSett
             // Correlation with the kernel, the products taken in double.
             ParallelForRows(height_, kRowTaskPixels, half_width_,
                             [&](std::int64_t begin, std::int64_t end) {
-                for (auto v = std::int32_t(begin); v < end; ++v) {
-                    float* __restrict re = p.Row(v);
-                    float* __restrict im = p.ImRow(v);
-                    const float* __restrict kr = spectrum_.Row(v);
-                    const float* __restrict ki = spectrum_.ImRow(v);
-                    for (std::int32_t u = 0; u < half_width_; ++u) {
-                        const double tr = re[u], ti = im[u];
-                        re[u] = static_cast<float>(tr * kr[u] + ti * ki[u]);
-                        im[u] = static_cast<float>(ti * kr[u] - tr * ki[u]);
-                    }
-                }
-            });
+                                for (auto v = std::int32_t(begin); v < end; ++v) {
+                                    float* __restrict re = p.Row(v);
+                                    float* __restrict im = p.ImRow(v);
+                                    const float* __restrict kr = spectrum_.Row(v);
+                                    const float* __restrict ki = spectrum_.ImRow(v);
+                                    for (std::int32_t u = 0; u < half_width_; ++u) {
+                                        const double tr = re[u], ti = im[u];
+                                        re[u] = static_cast<float>(tr * kr[u] + ti * ki[u]);
+                                        im[u] = static_cast<float>(ti * kr[u] - tr * ki[u]);
+                                    }
+                                }
+                            });
             Inverse(p);
             const float top = Max(pr);
             const double shift = top > kLargestSafeExponent ? top : 0.0;

@@ -53,20 +53,18 @@ struct StepConstants {
     double lambda;
 };
 
-// One row of the step: out = c - tau (a - g + lambda div), div = -(dv/dy + dh/dx) from the
+// One row of the step: c -= tau (a - g + lambda div), div = -(dv/dy + dh/dx) from the
 // backward differences of the components; the first row and column have no divergence.
-void StepRow(const float* c, const float* __restrict a, const float* g,
-             const float* __restrict v_above, const float* __restrict v,
-             const float* __restrict h, std::int32_t w, bool first_row, StepConstants k,
-             float* out) {
+void StepRow(float* c, const float* a, const float* g, const float* v_above, const float* v,
+             const float* h, std::int32_t w, bool first_row, StepConstants k) {
     const std::int32_t plain_end = first_row ? w : 1;
     for (std::int32_t x = 0; x < plain_end; ++x) {
-        out[x] = static_cast<float>(c[x] - k.tau * (double{a[x]} - g[x]));
+        c[x] = static_cast<float>(c[x] - k.tau * (double{a[x]} - g[x]));
     }
     for (std::int32_t x = plain_end; x < w; ++x) {
         const auto div =
             static_cast<float>(-((double{v[x]} - v_above[x]) + (double{h[x]} - h[x - 1])));
-        out[x] = static_cast<float>(c[x] - k.tau * (double{a[x]} - g[x] + k.lambda * div));
+        c[x] = static_cast<float>(c[x] - k.tau * (double{a[x]} - g[x] + k.lambda * div));
     }
 }
 
@@ -91,8 +89,7 @@ SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSett
     // A multiplied by a real factor per frequency: Re(H) or Re(H) squared.
     auto filter = [&](bool squared) {
         Forward(a);
-        ParallelForRows(h, kRowTaskPixels, half_width_, [&](std::int64_t begin,
-                                                            std::int64_t end) {
+        ParallelForRows(h, kRowTaskPixels, half_width_, [&](std::int64_t begin, std::int64_t end) {
             for (auto v = std::int32_t(begin); v < end; ++v) {
                 float* __restrict re = a.Row(v);
                 float* __restrict im = a.ImRow(v);
@@ -155,9 +152,7 @@ SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSett
                                                        : row_of(est, y + 1);
                     float* c = row_of(est, y);
                     Differences(c, below, w, e2, v, hz);
-                    float* out = last ? row_of(obs, y) : c;
-                    StepRow(c, row_of(ar, y), row_of(obs, y), v_above, v, hz, w, y == 0,
-                            constants, out);
+                    StepRow(c, row_of(ar, y), row_of(obs, y), v_above, v, hz, w, y == 0, constants);
                     // The next iteration filters the new estimate.
                     if (!last) std::memcpy(row_of(ar, y), c, sizeof(float) * w);
                     std::swap(v_above, v);
@@ -167,7 +162,7 @@ SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSett
         if (sink.Terminated()) return SolveOutcome::kCancelled;
         sink.Post(kIterationDone, 0, 0);
     }
-    if (s.Iterations < 1) CopySamples(obs, est, n);
+    CopySamples(obs, est, n);
     return SolveOutcome::kDone;
 }
 
