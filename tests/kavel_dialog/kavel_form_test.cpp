@@ -22,8 +22,9 @@
 #include "image/job_sink.h"
 #include "platform/messages.h"
 #include "plugins/kavel/kavel_host.h"
-#include "ui/message_numbers.h"
+#include "tests/ui/dialog_test.h"
 #include "tests/ui/settings_text.h"
+#include "ui/message_numbers.h"
 #include "ui/settings.h"
 #include "ui/test_driver.h"
 
@@ -91,20 +92,10 @@ KavelSettings Gains(std::array<double, kLayerCount> gains, bool suppress_halos =
     return SettingsFromAdjustments(gains, suppress_halos);
 }
 
-class KavelDialogTest : public ::testing::Test {
+class KavelDialogTest : public ui::testing::DialogTest {
   protected:
-    KavelDialogTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        config_ = std::filesystem::temp_directory_path() /
-                  ("corvex-kavel-dialog-" + std::to_string(getpid()) + "-" + info->name());
-        std::filesystem::remove_all(config_);
-        std::filesystem::create_directories(config_);
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-        platform::TakeShownErrorMessages();
-    }
-    ~KavelDialogTest() override { std::filesystem::remove_all(config_); }
+    KavelDialogTest() : DialogTest("corvex-kavel-dialog") {}
 
-    bool SettingsWritten() const { return std::filesystem::exists(config_ / "Corvex"); }
 
     // True when the preview window shows the engine's preview of the section at (left, top)
     // with `settings`, at the top-left of the preview picture.
@@ -113,15 +104,7 @@ class KavelDialogTest : public ::testing::Test {
         NullJobSink sink;
         const image::Bitmap24 expected =
             WaveletSharpenPreview(host.image, left, top, settings, sink);
-        const image::Bitmap24& after = dialog.FPreview->FAfterBMP;
-        if (expected.Empty() || after.Width() < expected.Width() ||
-            after.Height() < expected.Height())
-            return false;
-        for (int y = 0; y < expected.Height(); ++y) {
-            if (std::memcmp(after.ScanLine(y), expected.ScanLine(y), expected.Width() * 3) != 0)
-                return false;
-        }
-        return true;
+        return ui::testing::HoldsAtTopLeft(dialog.FPreview->FAfterBMP, expected);
     }
     static bool ShowsPreview(const TfrmPSKavel& dialog, const HostBuffers& host,
                              const KavelSettings& settings) {
@@ -134,9 +117,6 @@ class KavelDialogTest : public ::testing::Test {
         return dialog.LayersReady() && !dialog.PreviewRunning() && !dialog.Calculating() &&
                !dialog.FUpdateNeeded && driver.Enabled("btnOK") && !driver.Showing("frmStatus");
     }
-
-    std::filesystem::path config_;
-    ui::testing::Driver driver;
 };
 
 // Without stored settings: the form shows "Suppress halos" checked, but the settings read on
@@ -295,7 +275,7 @@ TEST_F(KavelDialogTest, SettingsAreWrittenOnlyByOk) {
                           {"btnOK", kModalResultOk}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finish);
-        std::filesystem::remove_all(config_ / "Corvex");
+        RemoveSettings();
         HostBuffers host(40, 30, true, 8, 5);
         TfrmPSKavel dialog(host.image);
         const int result = driver.RunModal(dialog, [&] {

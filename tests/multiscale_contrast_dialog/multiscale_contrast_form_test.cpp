@@ -21,6 +21,7 @@
 #include "image/job_sink.h"
 #include "platform/messages.h"
 #include "plugins/Multiscale/multiscale_contrast_host.h"
+#include "tests/ui/dialog_test.h"
 #include "tests/ui/settings_text.h"
 #include "ui/message_numbers.h"
 #include "ui/settings.h"
@@ -122,20 +123,10 @@ void ExpectBand(const TProcessingType& type, int band, Bands expected) {
     EXPECT_FLOAT_EQ(b.h, expected.h);
 }
 
-class MultiscaleContrastDialogTest : public ::testing::Test {
+class MultiscaleContrastDialogTest : public ui::testing::DialogTest {
   protected:
-    MultiscaleContrastDialogTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        config_ = std::filesystem::temp_directory_path() /
-                  ("corvex-mscontrast-dialog-" + std::to_string(getpid()) + "-" + info->name());
-        std::filesystem::remove_all(config_);
-        std::filesystem::create_directories(config_);
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-        platform::TakeShownErrorMessages();
-    }
-    ~MultiscaleContrastDialogTest() override { std::filesystem::remove_all(config_); }
+    MultiscaleContrastDialogTest() : DialogTest("corvex-mscontrast-dialog") {}
 
-    bool SettingsWritten() const { return std::filesystem::exists(config_ / "Corvex"); }
 
     // True when the preview window shows the engine's preview of the section at (left,
     // top) with `settings`, at the top-left of the preview picture.
@@ -144,15 +135,7 @@ class MultiscaleContrastDialogTest : public ::testing::Test {
         NullJobSink sink;
         const image::Bitmap24 expected =
             MultiscaleContrastPreview(host.image, left, top, settings, sink);
-        const image::Bitmap24& after = dialog.FPreview->FAfterBMP;
-        if (expected.Empty() || after.Width() < expected.Width() ||
-            after.Height() < expected.Height())
-            return false;
-        for (int y = 0; y < expected.Height(); ++y) {
-            if (std::memcmp(after.ScanLine(y), expected.ScanLine(y), expected.Width() * 3) != 0)
-                return false;
-        }
-        return true;
+        return ui::testing::HoldsAtTopLeft(dialog.FPreview->FAfterBMP, expected);
     }
     static bool ShowsPreview(const TfrmPSMultiscaleContrast& dialog, const HostBuffers& host,
                              const TMultiscaleContrastSettings& settings) {
@@ -165,9 +148,6 @@ class MultiscaleContrastDialogTest : public ::testing::Test {
         return dialog.LayersReady() && !dialog.PreviewRunning() && !dialog.FUpdateNeeded &&
                driver.Enabled("btnOK") && !driver.Showing("frmStatus");
     }
-
-    std::filesystem::path config_;
-    ui::testing::Driver driver;
 };
 
 // The three sliders edit the range whose button is down: a Shadows change touches only
@@ -360,7 +340,7 @@ TEST_F(MultiscaleContrastDialogTest, SettingsAreWrittenOnlyByOk) {
                           {"btnOK", kModalResultOk}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finish);
-        std::filesystem::remove_all(config_ / "Corvex");
+        RemoveSettings();
         HostBuffers host(40, 30, true, 8, 5);
         TfrmPSMultiscaleContrast dialog(host.image);
         const int result = driver.RunModal(dialog, [&] {

@@ -21,6 +21,7 @@
 #include "image/job_sink.h"
 #include "platform/messages.h"
 #include "plugins/tessel/tessel_host.h"
+#include "tests/ui/dialog_test.h"
 #include "ui/settings.h"
 #include "ui/test_driver.h"
 
@@ -92,23 +93,13 @@ TTSLSettings Adjustments(std::array<double, 5> details, double halo_reduction = 
     return SettingsFromAdjustments(details, halo_reduction, filter);
 }
 
-class TesselDialogTest : public ::testing::Test {
+class TesselDialogTest : public ui::testing::DialogTest {
   protected:
-    TesselDialogTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        config_ = std::filesystem::temp_directory_path() /
-                  ("corvex-tessel-dialog-" + std::to_string(getpid()) + "-" + info->name());
-        std::filesystem::remove_all(config_);
-        std::filesystem::create_directories(config_);
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-        platform::TakeShownErrorMessages();
-    }
-    ~TesselDialogTest() override { std::filesystem::remove_all(config_); }
+    TesselDialogTest() : DialogTest("corvex-tessel-dialog") {}
 
     static int Stored(const char* key) {
         return ui::SettingsSection(kSettingsSection).ReadInteger(key, -1);
     }
-    bool SettingsWritten() const { return std::filesystem::exists(config_ / "Corvex"); }
 
     // True when the preview window shows the engine's preview of the section at
     // (left, top) with `settings`, at the top-left of the 500 x 500 picture.
@@ -117,24 +108,13 @@ class TesselDialogTest : public ::testing::Test {
         NullJobSink sink;
         const image::Bitmap24 expected =
             MultiscaleSharpenPreview(host.image, left, top, settings, sink);
-        const image::Bitmap24& after = dialog.FPreview->FAfterBMP;
-        if (expected.Empty() || after.Width() < expected.Width() ||
-            after.Height() < expected.Height())
-            return false;
-        for (int y = 0; y < expected.Height(); ++y) {
-            if (std::memcmp(after.ScanLine(y), expected.ScanLine(y), expected.Width() * 3) != 0)
-                return false;
-        }
-        return true;
+        return ui::testing::HoldsAtTopLeft(dialog.FPreview->FAfterBMP, expected);
     }
 
     // The dialog is idle: the layers are ready and the status window has gone.
     bool Idle(const TfrmTessel& dialog) const {
         return dialog.LayersReady() && driver.Enabled("btnOK") && !driver.Showing("frmStatus");
     }
-
-    std::filesystem::path config_;
-    ui::testing::Driver driver;
 };
 
 // Opening with stored settings: the sliders, edits and list take them, the
@@ -204,7 +184,7 @@ TEST_F(TesselDialogTest, LoadedPositionsReachTheEditsAndTheJob) {
     HostBuffers host(24, 20, true, 8, 9);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << "=" << c.stored);
-        std::filesystem::remove_all(config_ / "Corvex");
+        RemoveSettings();
         ui::SettingsSection(kSettingsSection).WriteInteger(c.key, c.stored);
         std::array<double, 5> details{0, 0, 0, 0, 0};
         double halo_reduction = 100;
@@ -362,7 +342,7 @@ TEST_F(TesselDialogTest, SettingsAreWrittenOnlyByOk) {
                           {"btnOK", kModalResultOk}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finish);
-        std::filesystem::remove_all(config_ / "Corvex");
+        RemoveSettings();
         HostBuffers host(40, 30, true, 8, 5);
         TfrmTessel dialog(host.image);
         const int result = driver.RunModal(dialog, [&] {
