@@ -150,10 +150,11 @@ const bool registered = corvex::cli::RegisterFilter({
                                       "minor to major axis of the parametric kernel"),
             corvex::cli::NumberOption("angle", 0, 180, 0, "kernel angle in degrees"),
             corvex::cli::NumberOption("kurtosis", 0.01, 10, 2,
-                                      "shape of the parametric kernel (2 is a Gaussian)"),
+                                      "shape of the parametric kernel (2 is a Gaussian), in "
+                                      "steps of 0.1 from 0.1"),
             corvex::cli::SwitchOption("dering", false, "reduce ringing"),
             corvex::cli::NumberOption("dering-amount", 0, 100, 50,
-                                      "deringing strength in percent"),
+                                      "deringing strength in whole percent from 1"),
         },
     .run = Run,
     .preview = Preview,
