@@ -23,6 +23,7 @@
 #include "platform/messages.h"
 #include "plugins/kavel/kavel_host.h"
 #include "tests/ui/dialog_test.h"
+#include "tests/ui/host_buffers.h"
 #include "tests/ui/settings_text.h"
 #include "ui/message_numbers.h"
 #include "ui/settings.h"
@@ -34,58 +35,20 @@ namespace {
 using ui::kModalResultCancel;
 using ui::kModalResultOk;
 
-constexpr std::uint8_t kUntouched = 0xA5;  // what the output buffer holds before a run
-
-// A host image with its own input and output buffers; rows padded to show stride mistakes.
 // Tones from dark to bright with edges and noise, so every layer has something to change.
-struct HostBuffers {
-    HostBuffers(int width, int height, bool color, int bits, unsigned seed) {
-        const int channels = color ? 3 : 1;
-        const int bytes = bits / 8;
-        image.PS_Width = width;
-        image.PS_Height = height;
-        image.ColorImage = color;
-        image.BPP = channels * bits;
-        image.Stride = width * channels * bytes + 6;
-        image.OutStride = image.Stride + 4;
-        in.resize(std::size_t(image.Stride) * height);
-        out.assign(std::size_t(image.OutStride) * height, kUntouched);
-        std::mt19937 rng(seed);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width * channels; ++x) {
-                const double ramp = 0.1 + 0.8 * double(x / channels) / width;
-                const double base = ramp + ((x / channels / 9 + y / 7) % 2 ? 0.06 : -0.06) +
-                                    0.02 * (x % channels) + 0.001 * (rng() % 40);
-                std::uint8_t* at = in.data() + std::size_t(y) * image.Stride + x * bytes;
-                if (bytes == 1) {
-                    *at = std::uint8_t(std::clamp(base, 0.0, 1.0) * 255);
-                } else {
-                    const auto s = std::uint16_t(std::clamp(base, 0.0, 1.0) * 32768);
-                    std::memcpy(at, &s, 2);
-                }
-            }
-        }
-        image.inData = in.data();
-        image.outData = out.data();
-    }
+struct HostBuffers : ui::testing::HostBuffers {
+    HostBuffers(int width, int height, bool color, int bits, unsigned seed)
+        : ui::testing::HostBuffers(width, height, color, bits, seed,
+                                   [width](int x, int y, int channel, std::mt19937& rng) {
+                                       const double ramp = 0.1 + 0.8 * double(x) / width;
+                                       return ramp + ((x / 9 + y / 7) % 2 ? 0.06 : -0.06) +
+                                              0.02 * channel + 0.001 * (rng() % 40);
+                                   }) {}
 
     // What OK must produce: the engine run directly on the buffers.
     std::vector<std::uint8_t> Expected(const KavelSettings& settings) const {
-        std::vector<std::uint8_t> expected(out.size(), kUntouched);
-        host::HostImage copy = image;
-        copy.outData = expected.data();
-        NullJobSink sink;
-        EXPECT_TRUE(RunWaveletSharpen(copy, settings, sink));
-        return expected;
+        return RunOn(settings, RunWaveletSharpen);
     }
-
-    bool OutputUntouched() const {
-        return std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == kUntouched; });
-    }
-
-    host::HostImage image;
-    std::vector<std::uint8_t> in;
-    std::vector<std::uint8_t> out;
 };
 
 KavelSettings Gains(std::array<double, kLayerCount> gains, bool suppress_halos = false) {

@@ -22,6 +22,7 @@
 #include "platform/messages.h"
 #include "plugins/tessel/tessel_host.h"
 #include "tests/ui/dialog_test.h"
+#include "tests/ui/host_buffers.h"
 #include "ui/settings.h"
 #include "ui/test_driver.h"
 
@@ -31,61 +32,18 @@ namespace {
 using ui::kModalResultCancel;
 using ui::kModalResultOk;
 
-constexpr std::uint8_t kUntouched = 0xA5;  // what the output buffer holds before a run
-
-// A host image with its own input and output buffers; rows padded to show
-// stride mistakes.
-struct HostBuffers {
-    HostBuffers(int width, int height, bool color, int bits, unsigned seed) {
-        const int channels = color ? 3 : 1;
-        const int bytes = bits / 8;
-        image.PS_Width = width;
-        image.PS_Height = height;
-        image.ColorImage = color;
-        image.BPP = channels * bits;
-        image.Stride = width * channels * bytes + 6;
-        image.OutStride = image.Stride + 4;
-        in.resize(std::size_t(image.Stride) * height);
-        out.assign(std::size_t(image.OutStride) * height, kUntouched);
-        // Blocks with edges and some noise: every detail band has something to
-        // sharpen.
-        std::mt19937 rng(seed);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width * channels; ++x) {
-                const double base = ((x / channels / 7 + y / 5) % 2 ? 0.65 : 0.3) +
-                                    0.05 * (x % channels) + 0.002 * (rng() % 50);
-                std::uint8_t* at = in.data() + std::size_t(y) * image.Stride + x * bytes;
-                if (bytes == 1) {
-                    *at = std::uint8_t(base * 255);
-                } else {
-                    const auto s = std::uint16_t(base * 32768);
-                    std::memcpy(at, &s, 2);
-                }
-            }
-        }
-        image.inData = in.data();
-        image.outData = out.data();
-    }
+// Blocks with edges and some noise: every detail band has something to sharpen.
+struct HostBuffers : ui::testing::HostBuffers {
+    HostBuffers(int width, int height, bool color, int bits, unsigned seed)
+        : ui::testing::HostBuffers(
+              width, height, color, bits, seed, [](int x, int y, int channel, std::mt19937& rng) {
+                  return ((x / 7 + y / 5) % 2 ? 0.65 : 0.3) + 0.05 * channel + 0.002 * (rng() % 50);
+              }) {}
 
     // What OK must produce: the engine run directly on the buffers.
     std::vector<std::uint8_t> Expected(const TTSLSettings& settings) const {
-        std::vector<std::uint8_t> expected(out.size(), kUntouched);
-        host::HostImage copy = image;
-        copy.outData = expected.data();
-        NullJobSink sink;
-        EXPECT_TRUE(RunMultiscaleSharpen(copy, settings, sink));
-        return expected;
+        return RunOn(settings, RunMultiscaleSharpen);
     }
-
-    bool OutputUntouched() const {
-        for (std::uint8_t b : out)
-            if (b != kUntouched) return false;
-        return true;
-    }
-
-    host::HostImage image;
-    std::vector<std::uint8_t> in;
-    std::vector<std::uint8_t> out;
 };
 
 TTSLSettings Adjustments(std::array<double, 5> details, double halo_reduction = 100,
