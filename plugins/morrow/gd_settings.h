@@ -38,8 +38,9 @@ inline const ui::SettingsTable kGDSettings = {
      .position_min = 10, .position_max = 1000, .value_min = 0.01, .value_max = 10,
      .value_default = 2},
     {.kind = ui::SettingKind::kPosition, .key = "BlurKernelKurtosis", .stored_default = 20,
-     .option = "kurtosis", .help = "kernel kurtosis (parametric)", .position_min = 1,
-     .position_max = 100, .value_min = 0.01, .value_max = 10, .value_default = 2},
+     .option = "kurtosis",
+     .help = "shape of the parametric kernel (2 is a Gaussian), in steps of 0.1 from 0.1",
+     .position_min = 1, .position_max = 100, .value_min = 0.01, .value_max = 10, .value_default = 2},
     {.kind = ui::SettingKind::kPosition, .key = "BlurKernelAngle", .stored_default = 0,
      .option = "angle", .help = "kernel angle of rotation in degrees", .position_min = 0,
      .position_max = 180, .value_min = 0, .value_max = 180, .value_default = 0},
@@ -75,8 +76,8 @@ inline const ui::SettingsTable kGDSettings = {
     {.kind = ui::SettingKind::kSwitch, .key = "Dering", .stored_default = 0,
      .option = "dering", .help = "reduce ringing"},
     {.kind = ui::SettingKind::kPosition, .key = "DeringAmount", .stored_default = 50,
-     .option = "dering-amount", .help = "deringing strength", .position_min = 1,
-     .position_max = 100, .value_min = 0, .value_max = 100, .value_default = 50},
+     .option = "dering-amount", .help = "deringing strength in whole percent from 1",
+     .position_min = 1, .position_max = 100, .value_min = 0, .value_max = 100, .value_default = 50},
 };
 
 }  // namespace corvex::morrow
