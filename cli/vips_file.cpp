@@ -285,7 +285,7 @@ void CopyPixels(const vips::VImage& image, std::uint64_t source_bytes, FileImage
     const std::uint64_t total = std::uint64_t{result.RowBytes()} * result.height;
     if (source_bytes > 0 && total / kLargestCompressionRatio <= source_bytes) {
         result.bytes.reserve(total);
-        platform::PreferHugePages(result.bytes.data(), total);
+        platform::PrepareLargeBlock(result.bytes.data(), total);
         result.bytes.resize(total);
         DecodeInto(image, result, path, progress);
     } else {
