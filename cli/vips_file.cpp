@@ -261,8 +261,8 @@ void DecodeInto(const vips::VImage& image, FileImage& result, const std::string&
 void CopyStrips(const vips::VImage& image, FileImage& result, const std::string& path,
                 const FileProgress& progress) {
     const std::size_t row_bytes = result.RowBytes();
-    const std::int32_t strip_rows =
-        static_cast<std::int32_t>(std::clamp<std::size_t>((std::size_t{4} << 20) / row_bytes, 1, 64));
+    const std::int32_t strip_rows = static_cast<std::int32_t>(
+        std::clamp<std::size_t>((std::size_t{4} << 20) / row_bytes, 1, 64));
     vips::VRegion region = vips::VRegion::new_from_image(image);
     for (std::int32_t top = 0; top < result.height; top += strip_rows) {
         if (progress && !progress(static_cast<int>(std::int64_t{top} * 100 / result.height))) {

@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     detail::StartVips();
     const FileImage image = TestImage();
 
-    std::printf("%-4s %-9s %8s %8s %8s %11s %12s\n", "", "", "corvex", "old", "vips",
-                "old/corvex", "corvex/vips");
+    std::printf("%-4s %-9s %8s %8s %8s %11s %12s\n", "", "", "corvex", "old", "vips", "old/corvex",
+                "corvex/vips");
     for (const std::string extension : {"png", "jpg", "tif"}) {
         const std::string input = (work / ("in." + extension)).string();
         const std::string ours_out = (work / ("ours." + extension)).string();
