@@ -23,6 +23,7 @@
 #include "platform/messages.h"
 #include "plugins/kavel/kavel_host.h"
 #include "ui/message_numbers.h"
+#include "tests/ui/settings_text.h"
 #include "ui/settings.h"
 #include "ui/test_driver.h"
 
@@ -232,6 +233,54 @@ TEST_F(KavelDialogTest, StoredSettingsAreLoadedAndOkStoresThePositions) {
         EXPECT_EQ(section.ReadInteger("Layer" + std::to_string(i + 1), -1), expected[i]) << i;
     }
     EXPECT_TRUE(section.ReadBool("SuppressHalos", false));
+}
+
+// Each stored key as the file may hold it: in range, out of range, hexadecimal, or not an
+// integer (the default, 0 or unchecked). The bar and the edit show the position the dialog
+// takes, the design position among them (the bar then raises no change), and the first
+// preview's job gets exactly that gain.
+TEST_F(KavelDialogTest, LoadedPositionsReachTheEditsAndTheJob) {
+    struct Case {
+        const char* key;
+        const char* text;  // as the file holds it
+        int layer;         // 0 to 4; -1 for "SuppressHalos"
+        int value;         // the position, or 1 for checked
+    };
+    const Case cases[] = {
+        {"Layer1", "45", 0, 45},      {"Layer1", "0", 0, 0},  // design position
+        {"Layer2", "170", 1, 100},    {"Layer3", "-3", 2, 0},
+        {"Layer4", "12.5", 3, 0},     {"Layer4", "abc", 3, 0},
+        {"Layer5", "0x20", 4, 32},    {"Layer5", "100", 4, 100},
+        {"SuppressHalos", "1", -1, 1}, {"SuppressHalos", "7", -1, 1},
+        {"SuppressHalos", "yes", -1, 0},
+    };
+    const char* const tracks[] = {"trkVerySmallDetail", "trkSmallDetail", "trkMediumDetail",
+                                  "trkLargeDetail", "trkVeryLargeDetail"};
+    const char* const edits[] = {"edtVerySmallDetail", "edtSmallDetail", "edtMediumDetail",
+                                 "edtLargeDetail", "edtVeryLargeDetail"};
+    HostBuffers host(24, 20, true, 8, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.key << "=" << c.text);
+        ui::testing::WriteSettingsText(kSettingsSection, c.key, c.text);
+        std::array<double, kLayerCount> gains{0, 0, 0, 0, 0};
+        if (c.layer >= 0) gains[std::size_t(c.layer)] = c.value;
+        const KavelSettings expected = Gains(gains, c.layer < 0 && c.value == 1);
+        TfrmPSKavel dialog(host.image);
+        driver.RunModal(dialog, [&] {
+            ASSERT_TRUE(driver.PumpUntil(
+                [&] { return Idle(dialog) && ShowsPreview(dialog, host, expected); }));
+            if (c.layer >= 0) {
+                EXPECT_EQ(driver.Position(tracks[c.layer]), c.value);
+                EXPECT_EQ(driver.Caption(edits[c.layer]), std::to_string(c.value));
+            }
+            EXPECT_EQ(driver.Checked("chkSuppressHalos"), expected.SuppressHalos);
+            const KavelSettings used = dialog.FWaveletThread->Settings();
+            EXPECT_EQ(used.Sharpening, expected.Sharpening);
+            EXPECT_EQ(used.SuppressHalos, expected.SuppressHalos);
+            driver.Click("btnCancel");
+        });
+    }
+    EXPECT_TRUE(platform::TakeShownErrorMessages().empty());
 }
 
 // Moving the adjustments writes nothing; only OK saves them. Cancel and the close button

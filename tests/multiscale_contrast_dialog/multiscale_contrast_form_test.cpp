@@ -21,6 +21,7 @@
 #include "image/job_sink.h"
 #include "platform/messages.h"
 #include "plugins/Multiscale/multiscale_contrast_host.h"
+#include "tests/ui/settings_text.h"
 #include "ui/message_numbers.h"
 #include "ui/settings.h"
 #include "ui/test_driver.h"
@@ -288,6 +289,62 @@ TEST_F(MultiscaleContrastDialogTest, StoredAndTypedValuesAreUsedAsShown) {
     EXPECT_DOUBLE_EQ(section.ReadFloat("D3G", -1), 12);
     EXPECT_EQ(section.ReadInteger("Strength", -1), 50);
     EXPECT_TRUE(section.ReadBool("ProtectEdges", false));
+}
+
+// Each stored key as the file may hold it. "D1G" .. "D3G" are floating point (a comma
+// reads as the decimal separator): the bar and edit show the value rounded, halves to
+// even, within 0 to 100, and the first preview's job gets what they show in all four
+// ranges. "Strength" is a position, "ProtectEdges" a Boolean; text that is not a number
+// gives the default (0, 50, checked).
+TEST_F(MultiscaleContrastDialogTest, LoadedPositionsReachTheEditsAndTheJob) {
+    struct Case {
+        const char* key;
+        const char* text;  // as the file holds it
+        const char* track;
+        int position;  // of `track`; for "ProtectEdges" 1 for checked
+        TMultiscaleContrastSettings expected;
+    };
+    const Case cases[] = {
+        {"D1G", "37.6", "trkD1G", 38, Everywhere(38, 0, 0)},
+        {"D1G", "12.5", "trkD1G", 12, Everywhere(12, 0, 0)},
+        {"D1G", "60,5", "trkD1G", 60, Everywhere(60, 0, 0)},
+        {"D2G", "150", "trkD2G", 100, Everywhere(0, 100, 0)},
+        {"D2G", "abc", "trkD2G", 0, Everywhere(0, 0, 0)},
+        {"D3G", "-5", "trkD3G", 0, Everywhere(0, 0, 0)},
+        {"D3G", "nan", "trkD3G", 0, Everywhere(0, 0, 0)},
+        {"D3G", "99.4", "trkD3G", 99, Everywhere(0, 0, 99)},
+        {"Strength", "70", "trkStrength", 70, Everywhere(0, 0, 0, 70)},
+        {"Strength", "50", "trkStrength", 50, Everywhere(0, 0, 0, 50)},  // design position
+        {"Strength", "170", "trkStrength", 100, Everywhere(0, 0, 0, 100)},
+        {"Strength", "12.5", "trkStrength", 50, Everywhere(0, 0, 0, 50)},
+        {"ProtectEdges", "0", nullptr, 0, Everywhere(0, 0, 0, 50, false)},
+        {"ProtectEdges", "abc", nullptr, 1, Everywhere(0, 0, 0, 50, true)},
+    };
+    HostBuffers host(24, 20, true, 8, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.key << "=" << c.text);
+        ui::testing::WriteSettingsText(kSettingsSection, c.key, c.text);
+        TfrmPSMultiscaleContrast dialog(host.image);
+        driver.RunModal(dialog, [&] {
+            ASSERT_TRUE(driver.PumpUntil(
+                [&] { return Idle(dialog) && ShowsPreview(dialog, host, c.expected); }));
+            if (c.track != nullptr) {
+                const std::string edit = "edt" + std::string(c.track).substr(3);
+                EXPECT_EQ(driver.Position(c.track), c.position);
+                EXPECT_EQ(driver.Caption(edit), std::to_string(c.position));
+            }
+            EXPECT_EQ(driver.Checked("chkProtectEdges"), c.expected.ProtectEdges);
+            const TMultiscaleContrastSettings used = dialog.FWaveletThread->Settings();
+            for (int band = 1; band <= 3; ++band) {
+                const Bands want = BandOf(c.expected.Type, band);
+                ExpectBand(used.Type, band, want);
+            }
+            EXPECT_EQ(used.Strength, c.expected.Strength);
+            EXPECT_EQ(used.ProtectEdges, c.expected.ProtectEdges);
+            driver.Click("btnCancel");
+        });
+    }
+    EXPECT_TRUE(platform::TakeShownErrorMessages().empty());
 }
 
 // Moving the adjustments writes nothing; only OK saves them. Cancel and the close button
