@@ -194,12 +194,12 @@ bool LooksTruncated(Loader loader, const std::string& path, const std::string& b
 }
 
 vips::VImage Load(Loader loader, const std::string& file_path, const std::string& bytes,
-                  std::optional<int> page) {
+                  std::optional<int> page, VipsFailOn fail_on = VIPS_FAIL_ON_TRUNCATED) {
     const LoaderInfo info = Info(loader);
     vips::VImage out;
     vips::VOption* options = vips::VImage::option()
                                  ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                                 ->set("fail_on", VIPS_FAIL_ON_TRUNCATED)
+                                 ->set("fail_on", fail_on)
                                  ->set("out", &out);
     if (page && info.has_pages) options->set("page", *page);
     if (file_path.empty()) {
@@ -261,8 +261,8 @@ void DecodeInto(const vips::VImage& image, FileImage& result, const std::string&
 void CopyStrips(const vips::VImage& image, FileImage& result, const std::string& path,
                 const FileProgress& progress) {
     const std::size_t row_bytes = result.RowBytes();
-    const std::int32_t strip_rows =
-        static_cast<std::int32_t>(std::clamp<std::size_t>((std::size_t{4} << 20) / row_bytes, 1, 64));
+    const std::int32_t strip_rows = static_cast<std::int32_t>(
+        std::clamp<std::size_t>((std::size_t{4} << 20) / row_bytes, 1, 64));
     vips::VRegion region = vips::VRegion::new_from_image(image);
     for (std::int32_t top = 0; top < result.height; top += strip_rows) {
         if (progress && !progress(static_cast<int>(std::int64_t{top} * 100 / result.height))) {
@@ -277,15 +277,21 @@ void CopyStrips(const vips::VImage& image, FileImage& result, const std::string&
     }
 }
 
-// A file holding enough bytes for the image, at any plausible compression ratio, gets its
-// whole buffer at once (on huge pages: first touch of small ones costs more than the
-// decoding of an uncompressed file) and is decoded into it; any other grows with its data.
-void CopyPixels(const vips::VImage& image, std::uint64_t source_bytes, FileImage& result,
+// True when a file of `source_bytes` can hold the image at any plausible compression ratio.
+bool HoldsItsPixels(const FileImage& shape, std::uint64_t source_bytes) {
+    const std::uint64_t total = std::uint64_t{shape.RowBytes()} * shape.height;
+    return source_bytes > 0 && total / kLargestCompressionRatio <= source_bytes;
+}
+
+// A file that holds its pixels gets its whole buffer at once (on huge pages: first touch of
+// small ones costs more than the decoding of an uncompressed file) and is decoded into it;
+// any other grows with its data.
+void CopyPixels(const vips::VImage& image, bool holds_its_pixels, FileImage& result,
                 const std::string& path, const FileProgress& progress) {
-    const std::uint64_t total = std::uint64_t{result.RowBytes()} * result.height;
-    if (source_bytes > 0 && total / kLargestCompressionRatio <= source_bytes) {
+    if (holds_its_pixels) {
+        const std::size_t total = result.RowBytes() * static_cast<std::size_t>(result.height);
         result.bytes.reserve(total);
-        platform::PreferHugePages(result.bytes.data(), total);
+        platform::PrepareLargeBlock(result.bytes.data(), total);
         result.bytes.resize(total);
         DecodeInto(image, result, path, progress);
     } else {
@@ -372,7 +378,13 @@ FileImage ReadWithVips(const std::string& file_path, const std::string& bytes,
         std::error_code ec;
         const std::uint64_t source_bytes =
             file_path.empty() ? bytes.size() : std::filesystem::file_size(file_path, ec);
-        CopyPixels(image, ec ? 0 : source_bytes, result, path, options.progress);
+        const bool holds_its_pixels = !ec && HoldsItsPixels(result, source_bytes);
+        if (!holds_its_pixels) {
+            // Far too small for its header: only a decoder with no complaint at all (no
+            // corrupt or missing data made up as grey) may fill the promised size.
+            image = Load(*loader, file_path, bytes, options.page, VIPS_FAIL_ON_WARNING);
+        }
+        CopyPixels(image, holds_its_pixels, result, path, options.progress);
     } catch (const vips::VError&) {
         if (*loader != Loader::kTiff || file_path.empty() || (options.page && *options.page > 0)) {
             ThrowLoadFailure(*loader, file_path, bytes, path);

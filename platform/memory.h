@@ -16,9 +16,10 @@ void* AllocatePages(std::size_t bytes) noexcept;
 // A null pointer is ignored.
 void FreePages(void* block, std::size_t bytes) noexcept;
 
-// Asks for transparent huge pages under the whole huge pages inside [data, data + bytes)
-// of memory from any allocator, before it is first touched. Only a hint: does nothing
-// where the system has no such pages.
-void PreferHugePages(void* data, std::size_t bytes) noexcept;
+// Makes the first touch of a large block from any allocator cheap, before it is written:
+// the whole huge pages inside [data, data + bytes) become transparent huge pages and the
+// small pages at its two ends are committed in one call rather than one fault each. Only
+// a hint: does nothing where the system cannot.
+void PrepareLargeBlock(void* data, std::size_t bytes) noexcept;
 
 }  // namespace corvex::platform

@@ -114,8 +114,15 @@ int main(int argc, char** argv) {
     detail::StartVips();
     const FileImage image = TestImage();
 
-    std::printf("%-4s %-9s %8s %8s %8s %11s %12s\n", "", "", "corvex", "old", "vips",
-                "old/corvex", "corvex/vips");
+    std::printf(
+        "processor seconds, best of %d rounds, 4000x3000 RGB\n"
+        "  corvex  ReadImageFile / WriteImageFile (temporary file, fsync, rename; JPEG Q 90)\n"
+        "  old     the libpng/libtiff code corvex had before\n"
+        "  vips    read: load into memory; copy: `vips copy` streamed, libvips' defaults\n"
+        "          (JPEG Q 75, chroma subsampled); copy q90: `vips copy in out[Q=90]`\n",
+        kRounds);
+    std::printf("%-4s %-9s %8s %8s %8s %11s %12s\n", "", "", "corvex", "old", "vips", "old/corvex",
+                "corvex/vips");
     for (const std::string extension : {"png", "jpg", "tif"}) {
         const std::string input = (work / ("in." + extension)).string();
         const std::string ours_out = (work / ("ours." + extension)).string();

@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <limits>
@@ -57,14 +58,24 @@ void FreePages(void* block, std::size_t bytes) noexcept {
     munmap(block, MappedBytes(bytes));
 }
 
-void PreferHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) noexcept {
+void PrepareLargeBlock([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) noexcept {
 #ifdef MADV_HUGEPAGE
-    // A huge page is used only where its whole aligned span lies in the advised
-    // range.
+    // A huge page is used only where its whole aligned span lies in the advised range.
     const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t end = begin + bytes;
     const std::uintptr_t first = (begin + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
-    const std::uintptr_t last = (begin + bytes) & ~std::uintptr_t{kHugePage - 1};
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    const std::uintptr_t last = end & ~std::uintptr_t{kHugePage - 1};
+    if (last <= first) return;
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // The ends share their pages with the allocator's other blocks; committing a page
+    // already in use changes nothing in it.
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t head = begin & ~(page - 1);
+    const std::uintptr_t tail_end = (end + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(head), first - head, MADV_POPULATE_WRITE);
+    madvise(reinterpret_cast<void*>(last), tail_end - last, MADV_POPULATE_WRITE);
+#endif
 #endif
 }
 

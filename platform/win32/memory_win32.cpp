@@ -14,6 +14,6 @@ void FreePages(void* block, std::size_t /*bytes*/) noexcept {
 }
 
 // Large pages on Windows need a privilege that the host does not hold.
-void PreferHugePages(void*, std::size_t) noexcept {}
+void PrepareLargeBlock(void*, std::size_t) noexcept {}
 
 }  // namespace corvex::platform

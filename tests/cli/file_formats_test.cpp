@@ -319,6 +319,21 @@ TEST_F(FileFormatsTest, ReadingReportsProgressAndStopsWhenAsked) {
     }
 }
 
+// A whole, honest file may hold its pixels at a far higher ratio than a header-liar could:
+// a flat lossless WebP of 9 MB of samples in under a kilobyte still reads.
+TEST_F(FileFormatsTest, AFlatImageCompressedFarBeyondTheUsualRatioReads) {
+    vips::VImage flat =
+        (vips::VImage::black(2000, 1500, vips::VImage::option()->set("bands", 3)) + 100)
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    flat.webpsave(Path("flat.webp").c_str(), vips::VImage::option()->set("lossless", true));
+    ASSERT_LT(fs::file_size(Path("flat.webp")), 9'000'000u / 2048);
+    const FileImage image = ReadImageFile(Path("flat.webp"));
+    ASSERT_EQ(image.bytes.size(), 9'000'000u);
+    EXPECT_TRUE(std::all_of(image.bytes.begin(), image.bytes.end(),
+                            [](std::uint8_t v) { return v == 100; }));
+}
+
 // A run carries the input's metadata to its output; --strip drops it.
 TEST_F(FileFormatsTest, TheToolKeepsMetadataUnlessStripped) {
     FileImage photo = SmoothImage(40, 30, 3, 8);

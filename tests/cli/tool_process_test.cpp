@@ -117,9 +117,10 @@ TEST_F(ToolProcessTest, TruncatedFilesAreRefusedBeforeAllocating) {
 }
 
 // A compressed file whose header promises far more pixels than it could hold at any
-// compression ratio is read strip by strip: cut short, it fails at its first missing strip,
-// under the same 1 GB address-space limit, instead of allocating the 2.7 GB it promises.
-TEST_F(ToolProcessTest, ACutJpegPromisingGigabytesIsRefusedBeforeAllocating) {
+// compression ratio is read strip by strip and fails at its first missing or made-up strip,
+// under the same 1 GB address-space limit, instead of allocating the 2.7 GB it promises:
+// cut short, or whole but with a header that lies.
+TEST_F(ToolProcessTest, AJpegPromisingGigabytesIsRefusedBeforeAllocating) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "sanitizers reserve more address space than the limit";
 #endif
@@ -134,14 +135,19 @@ TEST_F(ToolProcessTest, ACutJpegPromisingGigabytesIsRefusedBeforeAllocating) {
     const char promise[4] = {char(30000 >> 8), char(30000 & 0xff), char(30000 >> 8),
                              char(30000 & 0xff)};
     bytes.replace(frame + 5, 4, promise, 4);
-    bytes.resize(bytes.size() - 2);  // the data ends without its end marker
     std::ofstream(Path("liar.jpg"), std::ios::binary) << bytes;
+    // The same, cut where its data ends, without the end marker.
+    std::ofstream(Path("cut.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() - 2);
 
-    const std::string command = "ulimit -v 1000000; " + kTool + " denoise " + Path("liar.jpg") +
-                                " " + Path("out.png") + " 2> " + Path("err");
-    EXPECT_EQ(Shell(command), 1);
-    EXPECT_NE(ReadText("err").find("the JPEG file is truncated"), std::string::npos)
-        << ReadText("err");
+    for (const char* name : {"liar.jpg", "cut.jpg"}) {
+        const std::string command = "ulimit -v 1000000; " + kTool + " denoise " + Path(name) +
+                                    " " + Path("out.png") + " 2> " + Path("err");
+        EXPECT_EQ(Shell(command), 1) << name;
+        const std::string expected = name == std::string("cut.jpg")
+                                         ? "the JPEG file is truncated"
+                                         : "the JPEG file is damaged or truncated";
+        EXPECT_NE(ReadText("err").find(expected), std::string::npos) << ReadText("err");
+    }
 }
 
 // True once the process runs the tool and has a handler for the signal (its "SigCgt"
