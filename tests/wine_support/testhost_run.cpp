@@ -67,7 +67,8 @@ HostRun Testhost::Run(const HostCall& call) {
         "--timeout", "120"};
     command.insert(command.end(), call.extra.begin(), call.extra.end());
     HostRun run;
-    run.process = WineSession::Wine(command, {.timeout = std::chrono::seconds(180)});
+    run.process =
+        WineSession::Wine(command, {.timeout = std::chrono::seconds(180), .env = call.env});
     std::ifstream report_file(report);
     for (std::string line; std::getline(report_file, line);) {
         run.report_text += line + "\n";

@@ -29,6 +29,7 @@ struct HostCall {
     Bytes input;
     std::string script;
     std::vector<std::string> extra{};  // further testhost.exe arguments
+    std::map<std::string, std::string> env{};  // added to Wine's variables (WINEDEBUG, ...)
 };
 
 // Runs testhost.exe with `plugin` (a path below WineSession::Win64Dir()); files of the run
