@@ -27,17 +27,24 @@ struct Plugin {
     const char* name;
     const char* dll;     // relative to the win64 build folder
     const char* dialog;  // widget name of its dialog (buttons btnOK and btnCancel)
-    const char* tool;    // the command-line tool's filter with the dialog's default settings
+    const char* filter;  // the command-line tool's name of the filter
+    // Script lines that move the dialog away from its defaults (some of which leave the image
+    // as it is), and the tool's options for the same settings.
+    const char* settle;
+    const char* options;
 };
 
 constexpr Plugin kPlugins[] = {
-    {"Denoise", "plugins/Denoise/Denoise.8bf", "frmDCTDenoise", "denoise"},
-    {"halden", "plugins/halden/halden.8bf", "frmSDDeconvolution", "simple-deconvolution"},
-    {"morrow", "plugins/morrow/morrow.8bf", "frmGeneralDeconvolution", "deconvolution"},
-    {"tessel", "plugins/tessel/tessel.8bf", "frmTessel", "multiscale-sharpen"},
+    {"Denoise", "plugins/Denoise/Denoise.8bf", "frmDCTDenoise", "denoise", "", ""},
+    {"halden", "plugins/halden/halden.8bf", "frmSDDeconvolution", "simple-deconvolution", "",
+     ""},
+    {"morrow", "plugins/morrow/morrow.8bf", "frmGeneralDeconvolution", "deconvolution", "", ""},
+    {"tessel", "plugins/tessel/tessel.8bf", "frmTessel", "multiscale-sharpen",
+     "track trkD2 60\nwait-text edtD2 60\n", "--small 60"},
     {"Multiscale", "plugins/Multiscale/Multiscale.8bf", "frmPSMultiscaleContrast",
-     "multiscale-contrast"},
-    {"kavel", "plugins/kavel/kavel.8bf", "frmPSKavel", "wavelet-sharpen"},
+     "multiscale-contrast", "track trkD1G 50\nwait-text edtD1G 50\n", "--small 50"},
+    {"kavel", "plugins/kavel/kavel.8bf", "frmPSKavel", "wavelet-sharpen",
+     "track trkVerySmallDetail 40\nwait-text edtVerySmallDetail 40\n", "--very-small 40"},
 };
 
 // What the host should see at the end.
@@ -50,11 +57,12 @@ enum class Outcome {
 // How the dialog is driven.
 enum class Driving {
     kNone,           // the dialog must never open
-    kOkWhenIdle,     // OK once the first preview is finished
+    kOkWhenIdle,     // settings changed and OK, each once the preview is finished
     kOkAtOnce,       // OK as soon as it can be pressed, preview or not
     kCancelAtOnce,   // Cancel as soon as the dialog shows
 };
 
+constexpr Mode kGray8{"gray8", 1, 1}, kRgb16{"rgb16", 3, 2};
 // Lab: a mode hosts offer that these filters do not handle.
 constexpr Mode kLab8{"9", 3, 1};
 
@@ -81,6 +89,12 @@ const std::vector<Condition>& Conditions() {
          {"--rows", "padded-no-out"}},
         {"SelectionAwayFromOrigin", kRgb8, 40, 30, Driving::kOkWhenIdle, Outcome::kFiltered,
          {"--rect", "6,9,23,31"}, 6, 9, 23, 31},
+        {"OneRowSelection", kRgb8, 20, 12, Driving::kOkWhenIdle, Outcome::kFiltered,
+         {"--rect", "5,2,6,18"}, 5, 2, 6, 18},
+        {"Gray8SelectionInCornerNoFilterCase", kGray8, 21, 17, Driving::kOkWhenIdle,
+         Outcome::kFiltered, {"--rect", "10,12,17,21", "--filter-case", "0"}, 10, 12, 17, 21},
+        {"Rgb16FilterCaseMinusOne", kRgb16, 9, 8, Driving::kOkWhenIdle, Outcome::kFiltered,
+         {"--filter-case", "-1"}},
         {"OkAtOnce", kRgb8, 48, 40, Driving::kOkAtOnce, Outcome::kFiltered},
         {"CancelAtOnce", kGray16, 48, 40, Driving::kCancelAtOnce, Outcome::kCancelled},
         {"UnsupportedMode", kLab8, 7, 7, Driving::kNone, Outcome::kRefused, {}, 0, 0, 0, 0,
@@ -113,10 +127,10 @@ std::vector<Case> AllCases() {
 
 std::string Script(const Plugin& plugin, Driving driving) {
     const std::string visible = std::string("wait-visible ") + plugin.dialog + " 30000\n";
+    const std::string idle = "pause 300\nwait-enabled btnOK 60000\nwait-hidden frmStatus 60000\n";
     switch (driving) {
         case Driving::kNone: return {};
-        case Driving::kOkWhenIdle:
-            return visible + "wait-enabled btnOK 60000\nwait-hidden frmStatus 60000\nclick btnOK\n";
+        case Driving::kOkWhenIdle: return visible + idle + plugin.settle + idle + "click btnOK\n";
         case Driving::kOkAtOnce: return visible + "wait-enabled btnOK 60000\nclick btnOK\n";
         case Driving::kCancelAtOnce: return visible + "click btnCancel\n";
     }
@@ -135,13 +149,13 @@ Picture Crop(const Picture& picture, int top, int left, int bottom, int right) {
     return crop;
 }
 
-// What the command-line tool makes of `picture` with its default settings; empty when it fails.
-std::vector<unsigned> ToolResult(const Plugin& plugin, const Picture& picture) {
+// What the command-line tool makes of `picture` with `options`; empty when it fails.
+std::vector<unsigned> ToolResult(const std::string& filter, const Picture& picture) {
     const fs::path dir = WineSession::WorkDir();
     const fs::path in = dir / "conditions-in.pnm", out = dir / "conditions-out.pnm";
     WritePnm(in, picture);
     fs::remove(out);
-    const std::string command = std::string("'") + CORVEX_TOOL + "' " + plugin.tool +
+    const std::string command = std::string("'") + CORVEX_TOOL + "' " + filter +
                                 " --quiet '" + in.string() + "' '" + out.string() + "'";
     if (std::system(command.c_str()) != 0) {
         ADD_FAILURE() << command;
@@ -156,8 +170,11 @@ std::vector<unsigned> ExpectedFiltered(const Plugin& plugin, const Condition& c,
     const bool whole = c.bottom == 0;
     const int top = whole ? 0 : c.top, left = whole ? 0 : c.left;
     const int bottom = whole ? input.height : c.bottom, right = whole ? input.width : c.right;
+    // OK at once takes the dialog's defaults.
+    const std::string filter = std::string(plugin.filter) + " " +
+                               (c.driving == Driving::kOkWhenIdle ? plugin.options : "");
     const std::vector<unsigned> filtered =
-        ToolResult(plugin, Crop(input, top, left, bottom, right));
+        ToolResult(filter, Crop(input, top, left, bottom, right));
     if (filtered.empty()) return {};
     // Outside the selection the host's own samples, as they read back in the file's scale.
     std::vector<unsigned> expected = HostToFile(input.mode, HostBuffer(input));
@@ -229,6 +246,13 @@ TEST_P(HostConditionsTest, EndsSoundly) {
                 if (actual[i] != expected[i] && differing++ == 0) first = i;
             EXPECT_EQ(differing, 0u) << "first at sample " << first << ": host "
                                      << actual[first] << ", expected " << expected[first];
+            // With its settings moved, each filter changes a picture of edges and noise that
+            // holds a whole block of 8 x 8 pixels (smaller ones are left as they are).
+            const int rows = c.bottom == 0 ? c.height : c.bottom - c.top;
+            const int columns = c.bottom == 0 ? c.width : c.right - c.left;
+            if (c.driving == Driving::kOkWhenIdle && rows >= 8 && columns >= 8) {
+                EXPECT_NE(actual, HostToFile(c.mode, input_bytes)) << "the image is unchanged";
+            }
             break;
         }
         case Outcome::kCancelled:
