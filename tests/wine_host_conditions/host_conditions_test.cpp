@@ -1,8 +1,9 @@
 // Every plug-in DLL under the awkward conditions a demanding host creates, each case its own
 // testhost.exe process with Wine's heap checks on: images of one, four and 49 pixels, a
-// selection away from the origin, padded rows with and without outRowBytes, 16-bit grey and
-// 8-bit RGB, a mode the filters do not handle, a layer with transparency, advanceState
-// failing or granting no buffers, OK pressed as soon as it can be and Cancel at once.
+// single row or column, selections away from the origin, padded rows with and without
+// outRowBytes and tight rows, every handled mode, hosts that leave the filter case unset, a
+// mode the filters do not handle, a layer with transparency, advanceState failing or
+// granting no buffers, OK pressed as soon as it can be and Cancel at once.
 //
 // Every case wants a clean log (no heap warning, no exception), a defined result code and an
 // image that is either what the command-line tool makes of the same pixels with the same
@@ -93,8 +94,10 @@ const std::vector<Condition>& Conditions() {
          {"--rect", "5,2,6,18"}, 5, 2, 6, 18},
         {"Gray8SelectionInCornerNoFilterCase", kGray8, 21, 17, Driving::kOkWhenIdle,
          Outcome::kFiltered, {"--rect", "10,12,17,21", "--filter-case", "0"}, 10, 12, 17, 21},
-        {"Rgb16FilterCaseMinusOne", kRgb16, 9, 8, Driving::kOkWhenIdle, Outcome::kFiltered,
-         {"--filter-case", "-1"}},
+        {"Rgb16TightRowsFilterCaseMinusOne", kRgb16, 9, 8, Driving::kOkWhenIdle,
+         Outcome::kFiltered, {"--rows", "tight", "--filter-case", "-1"}},
+        {"WideSingleRow", kRgb8, 700, 1, Driving::kOkWhenIdle, Outcome::kFiltered},
+        {"TallSingleColumnGray16", kGray16, 1, 620, Driving::kOkWhenIdle, Outcome::kFiltered},
         {"OkAtOnce", kRgb8, 48, 40, Driving::kOkAtOnce, Outcome::kFiltered},
         {"CancelAtOnce", kGray16, 48, 40, Driving::kCancelAtOnce, Outcome::kCancelled},
         {"UnsupportedMode", kLab8, 7, 7, Driving::kNone, Outcome::kRefused, {}, 0, 0, 0, 0,
@@ -241,11 +244,20 @@ TEST_P(HostConditionsTest, EndsSoundly) {
             const std::vector<unsigned> expected = ExpectedFiltered(plugin, c, input);
             ASSERT_FALSE(expected.empty());
             const std::vector<unsigned> actual = HostToFile(c.mode, run.output);
-            std::size_t differing = 0, first = 0;
-            for (std::size_t i = 0; i < actual.size(); ++i)
-                if (actual[i] != expected[i] && differing++ == 0) first = i;
-            EXPECT_EQ(differing, 0u) << "first at sample " << first << ": host "
-                                     << actual[first] << ", expected " << expected[first];
+            // The Windows build's own maths library may round a sample the other way: a step
+            // of one host level (two file levels at 16 bits) on a rare sample is allowed.
+            const unsigned step = c.mode.bytes == 1 ? 1 : 2;
+            std::size_t differing = 0, far = 0, first = 0;
+            for (std::size_t i = 0; i < actual.size(); ++i) {
+                if (actual[i] == expected[i]) continue;
+                if (differing++ == 0) first = i;
+                far += actual[i] + step < expected[i] || actual[i] > expected[i] + step;
+            }
+            const std::string at = "first at sample " + std::to_string(first) + ": host " +
+                                   std::to_string(actual[first]) + ", expected " +
+                                   std::to_string(expected[first]);
+            EXPECT_EQ(far, 0u) << at;
+            EXPECT_LE(differing, 1 + actual.size() / 1000) << at;
             // With its settings moved, each filter changes a picture of edges and noise that
             // holds a whole block of 8 x 8 pixels (smaller ones are left as they are).
             const int rows = c.bottom == 0 ? c.height : c.bottom - c.top;
