@@ -75,7 +75,7 @@ struct Condition {
     Driving driving;
     Outcome outcome;
     std::vector<std::string> extra{};  // testhost.exe options
-    // The selection (top, left, bottom, right) when not the whole image.
+    // The selection (filterRect: top, left, bottom, right) when not the whole image.
     int top = 0, left = 0, bottom = 0, right = 0;
     std::int16_t refusal = 0;
     const char* message = nullptr;  // the one message box expected, when any
@@ -89,11 +89,11 @@ const std::vector<Condition>& Conditions() {
         {"Gray16NoOutRowBytes", kGray16, 13, 9, Driving::kOkWhenIdle, Outcome::kFiltered,
          {"--rows", "padded-no-out"}},
         {"SelectionAwayFromOrigin", kRgb8, 40, 30, Driving::kOkWhenIdle, Outcome::kFiltered,
-         {"--rect", "6,9,23,31"}, 6, 9, 23, 31},
+         {}, 6, 9, 23, 31},
         {"OneRowSelection", kRgb8, 20, 12, Driving::kOkWhenIdle, Outcome::kFiltered,
-         {"--rect", "5,2,6,18"}, 5, 2, 6, 18},
+         {}, 5, 2, 6, 18},
         {"Gray8SelectionInCornerNoFilterCase", kGray8, 21, 17, Driving::kOkWhenIdle,
-         Outcome::kFiltered, {"--rect", "10,12,17,21", "--filter-case", "0"}, 10, 12, 17, 21},
+         Outcome::kFiltered, {"--filter-case", "0"}, 10, 12, 17, 21},
         {"Rgb16TightRowsFilterCaseMinusOne", kRgb16, 9, 8, Driving::kOkWhenIdle,
          Outcome::kFiltered, {"--rows", "tight", "--filter-case", "-1"}},
         {"WideSingleRow", kRgb8, 700, 1, Driving::kOkWhenIdle, Outcome::kFiltered},
@@ -214,8 +214,15 @@ TEST_P(HostConditionsTest, EndsSoundly) {
     const Condition& c = GetParam().condition;
     const Picture input = MakePicture(c.mode, c.width, c.height);
     const Bytes input_bytes = HostBuffer(input);
+    std::vector<std::string> options = c.extra;
+    if (c.bottom != 0) {
+        options.insert(options.end(), {"--rect", std::to_string(c.top) + "," +
+                                                     std::to_string(c.left) + "," +
+                                                     std::to_string(c.bottom) + "," +
+                                                     std::to_string(c.right)});
+    }
     const HostRun run = host_.Run({c.mode, c.width, c.height, input_bytes,
-                                   Script(plugin, c.driving), c.extra,
+                                   Script(plugin, c.driving), options,
                                    {{"WINEDEBUG", kHeapChecks}}});
     const std::string context = run.report_text + run.process.output;
 
@@ -225,6 +232,8 @@ TEST_P(HostConditionsTest, EndsSoundly) {
     EXPECT_EQ(Value(run, "done"), "1") << context;
     EXPECT_EQ(Value(run, "run1.unloaded"), "1") << context;
     EXPECT_EQ(Value(run, "run1.classes_left"), "-") << context;
+    EXPECT_EQ(Value(run, "run1.dpi_awareness_changed"), "0") << context;
+    EXPECT_EQ(Value(run, "run1.record.stray_bytes"), "0") << context;
     if (c.driving != Driving::kNone) {
         EXPECT_EQ(Value(run, "run1.script"), "ok") << context;
     }
