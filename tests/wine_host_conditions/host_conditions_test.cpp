@@ -102,7 +102,8 @@ const std::vector<Condition>& Conditions() {
         {"LongNarrowGray8", kGray8, 3, 20000, Driving::kOkWhenIdle, Outcome::kFiltered},
         {"WideShallowRgb16OkAtOnce", kRgb16, 12000, 3, Driving::kOkAtOnce, Outcome::kFiltered},
         {"OkAtOnce", kRgb8, 48, 40, Driving::kOkAtOnce, Outcome::kFiltered},
-        {"CancelAtOnce", kGray16, 48, 40, Driving::kCancelAtOnce, Outcome::kCancelled},
+        // Large enough that the first preview is still being made.
+        {"CancelAtOnce", kRgb8, 700, 560, Driving::kCancelAtOnce, Outcome::kCancelled},
         {"UnsupportedMode", kLab8, 7, 7, Driving::kNone, Outcome::kRefused, {}, 0, 0, 0, 0,
          -30101},
         {"Transparency", kRgb8, 7, 7, Driving::kNone, Outcome::kCancelled,
