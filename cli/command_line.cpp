@@ -295,8 +295,8 @@ void PrintCommonOptions(std::ostream& out) {
     PrintOptionLine(out, "--quality Q",
                     "JPEG, WebP, HEIF, AVIF and JPEG XL quality, 1 to 100 (default 90)");
     PrintOptionLine(out, "--compression N",
-                    "PNG zlib level, 0 to 9 (default 1, fast); TIFF deflate level, 1 to 9 "
-                    "(default 0, uncompressed)");
+                    "PNG zlib level, 0 to 9 (default 1, fast); TIFF: 0 uncompressed (the "
+                    "default) or deflate level 1 to 9");
     PrintOptionLine(out, "--strip",
                     "write no metadata (by default the ICC profile, resolution, EXIF with its "
                     "orientation, XMP, IPTC and PNG text are copied from the input)");

@@ -6,60 +6,87 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "cli/filter_registry.h"
+#include "plugins/morrow/gd_settings.h"
 #include "plugins/morrow/general_deconvolution_job.h"
 
 namespace {
 
 using corvex::morrow::GDRunResult;
 using corvex::morrow::GDSettings;
-using corvex::morrow::TGDDeconvolutionType;
+using corvex::morrow::kGDSettings;
 using corvex::morrow::TGDProcessing;
 using corvex::morrow::TGDPSFType;
 
-// Option words in the order of the dialog's list.
-constexpr TGDDeconvolutionType kMethods[] = {
-    TGDDeconvolutionType::GD_VC, TGDDeconvolutionType::GD_JVC, TGDDeconvolutionType::GD_LW,
-    TGDDeconvolutionType::GD_LR, TGDDeconvolutionType::GD_ME,  TGDDeconvolutionType::GD_TV,
-    TGDDeconvolutionType::GD_WD};
+// A track bar and its edit: the bar's positions [position_min, position_max] show
+// position / scale, the edit holds [value_min, value_max].
+struct Bar {
+    double scale, position_min, position_max, value_min, value_max;
+};
 
-// The edit's value after a typed `value` has moved a bar of positions [lo, hi] that shows
-// position / scale, held to the edit's range [edit_lo, edit_hi].
-double ThroughBar(double value, double scale, double lo, double hi, double edit_lo,
-                  double edit_hi) {
-    const double position = std::clamp(std::nearbyint(value * scale), lo, hi);
-    return std::clamp(position / scale, edit_lo, edit_hi);
+Bar BarOf(std::string_view key) {
+    const corvex::ui::SettingEntry& e = corvex::ui::SettingOf(kGDSettings, key);
+    return {e.position_max / e.value_max, double(e.position_min), double(e.position_max),
+            e.value_min, e.value_max};
+}
+
+// The edit's value after a typed `value` has moved the bar to its nearest position.
+double ThroughBar(double value, const Bar& bar) {
+    const double position =
+        std::clamp(std::nearbyint(value * bar.scale), bar.position_min, bar.position_max);
+    return std::clamp(position / bar.scale, bar.value_min, bar.value_max);
+}
+
+// The size bar as the dialog widens it for a motion-blur kernel; the settings table holds
+// the parametric range, which is what the dialog stores.
+Bar MotionSizeBar() {
+    Bar bar = BarOf("BlurKernelSize");
+    bar.position_max = corvex::morrow::kMotionSizeRange.position_max;
+    bar.value_max = corvex::morrow::kMotionSizeRange.value_max;
+    return bar;
 }
 
 GDSettings ReadSettings(const corvex::cli::OptionValues& options) {
     GDSettings s;
-    s.Solver.DeconType = kMethods[options.Choice("method")];
+    s.Solver.DeconType = corvex::morrow::kDeconTypeOfItem[options.Choice("method")];
     s.Processing = options.Choice("target") == 0 ? TGDProcessing::GD_LUMINANCE
                                                  : TGDProcessing::GD_RGB;
-    s.Solver.Iterations = static_cast<std::int32_t>(
-        ThroughBar(options.Number("iterations"), 1, 1, 100, 1, 100));
+    s.Solver.Iterations =
+        static_cast<std::int32_t>(ThroughBar(options.Number("iterations"), BarOf("Iterations")));
     s.Solver.Smoothing =
-        static_cast<float>(ThroughBar(options.Number("smoothing"), 1, 1, 100, 1, 100));
+        static_cast<float>(ThroughBar(options.Number("smoothing"), BarOf("Smoothing")));
     s.Solver.Strength =
-        static_cast<float>(ThroughBar(options.Number("strength"), 10, 1, 100, 1, 10));
+        static_cast<float>(ThroughBar(options.Number("strength"), BarOf("Strength")));
     s.LinearColorSpace = options.Switch("linear");
-    const bool motion = options.Choice("kernel") == 1;
-    s.PSFType = motion ? TGDPSFType::GD_MOTIONBLUR : TGDPSFType::GD_PARAMETRIC;
-    const double size_max = motion ? 100.0 : 10.0;
+    s.PSFType = corvex::morrow::kPSFTypeOfItem[options.Choice("kernel")];
+    const bool motion = s.PSFType == TGDPSFType::GD_MOTIONBLUR;
     s.PSFSigma = static_cast<float>(
-        ThroughBar(options.Number("size"), 100, 10, size_max * 100, 0.01, size_max));
+        ThroughBar(options.Number("size"), motion ? MotionSizeBar() : BarOf("BlurKernelSize")));
     // The aspect-ratio bar runs the other way: position = (1 - value) * 100.
     const double aspect_position =
         std::clamp(std::nearbyint((1.0 - options.Number("aspect-ratio")) * 100.0), 0.0, 100.0);
     s.PSFAspectRatio = static_cast<float>(std::clamp(1.0 - aspect_position / 100.0, 0.01, 1.0));
-    s.PSFRotation = static_cast<float>(ThroughBar(options.Number("angle"), 1, 0, 180, 0, 180));
+    s.PSFRotation =
+        static_cast<float>(ThroughBar(options.Number("angle"), BarOf("BlurKernelAngle")));
     s.PSFKurtosis =
-        static_cast<float>(ThroughBar(options.Number("kurtosis"), 10, 1, 100, 0.01, 10));
+        static_cast<float>(ThroughBar(options.Number("kurtosis"), BarOf("BlurKernelKurtosis")));
     s.Dering = options.Switch("dering");
     s.DeringAmount =
-        static_cast<float>(ThroughBar(options.Number("dering-amount"), 1, 1, 100, 0, 100));
+        static_cast<float>(ThroughBar(options.Number("dering-amount"), BarOf("DeringAmount")));
     return s;
+}
+
+// The options of the settings table; --size also takes a motion-blur length, up to the
+// widened range (ReadSettings holds a parametric size to its own).
+std::vector<corvex::cli::OptionSpec> DeconvolutionOptions() {
+    std::vector<corvex::cli::OptionSpec> options = corvex::cli::OptionsFromSettings(kGDSettings);
+    for (corvex::cli::OptionSpec& option : options) {
+        if (option.name == "size") option.max = corvex::morrow::kMotionSizeRange.value_max;
+    }
+    return options;
 }
 
 // Turns iteration reports into a percentage: one per iteration and per restored plane.
@@ -126,35 +153,7 @@ const bool registered = corvex::cli::RegisterFilter({
     .name = "deconvolution",
     .summary = "removes a blur described by a parametric or motion-blur kernel with one of "
                "seven solvers (Deconvolution...)",
-    .options =
-        {
-            corvex::cli::ChoiceOption("method",
-                                      {"van-cittert", "jansen-van-cittert", "landweber",
-                                       "lucy-richardson", "maximum-entropy", "total-variation",
-                                       "weighted-derivative"},
-                                      3, "deconvolution method"),
-            corvex::cli::ChoiceOption("target", {"luminance", "rgb"}, 0,
-                                      "restore the luminance or each RGB channel"),
-            corvex::cli::NumberOption("iterations", 1, 100, 10,
-                                      "number of iterations (rounded to a whole number)"),
-            corvex::cli::NumberOption("smoothing", 1, 100, 10,
-                                      "regularisation (total variation, weighted derivative)"),
-            corvex::cli::NumberOption("strength", 1, 10, 1,
-                                      "strength (Van Cittert, Lucy-Richardson), in steps of 0.1"),
-            corvex::cli::SwitchOption("linear", true, "process in linear light"),
-            corvex::cli::ChoiceOption("kernel", {"parametric", "motion"}, 0, "blur kernel type"),
-            corvex::cli::NumberOption("size", 0.01, 100, 2,
-                                      "kernel size (parametric, at most 10) or motion length, in "
-                                      "steps of 0.01 from 0.1"),
-            corvex::cli::NumberOption("aspect-ratio", 0.01, 1, 1,
-                                      "minor to major axis of the parametric kernel"),
-            corvex::cli::NumberOption("angle", 0, 180, 0, "kernel angle in degrees"),
-            corvex::cli::NumberOption("kurtosis", 0.01, 10, 2,
-                                      "shape of the parametric kernel (2 is a Gaussian)"),
-            corvex::cli::SwitchOption("dering", false, "reduce ringing"),
-            corvex::cli::NumberOption("dering-amount", 0, 100, 50,
-                                      "deringing strength in percent"),
-        },
+    .options = DeconvolutionOptions(),
     .run = Run,
     .preview = Preview,
 });

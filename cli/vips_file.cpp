@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/memory.h"
+
 namespace corvex::cli::detail {
 namespace {
 
@@ -215,17 +217,52 @@ vips::VImage Load(Loader loader, const std::string& file_path, const std::string
 // Deflate and JPEG stay well below this ratio of decoded to stored bytes.
 constexpr std::uint64_t kLargestCompressionRatio = 2048;
 
-void CopyPixels(const vips::VImage& image, std::uint64_t source_bytes, FileImage& result,
-                const std::string& path, const FileProgress& progress) {
+struct DecodeProgress {
+    const FileProgress* progress;
+    bool stopped = false;
+};
+
+extern "C" void OnDecodeEval(VipsImage* image, VipsProgress* state, void* data) {
+    auto* decode = static_cast<DecodeProgress*>(data);
+    if (!decode->stopped && !(*decode->progress)(state->percent)) {
+        decode->stopped = true;
+        vips_image_set_kill(image, TRUE);
+    }
+}
+
+// Decodes the whole image straight into `result.bytes`, already sized, through libvips'
+// threaded sink: no intermediate buffer, and progress comes from the calling thread.
+void DecodeInto(const vips::VImage& image, FileImage& result, const std::string& path,
+                const FileProgress& progress) {
+    VipsImage* target = vips_image_new_from_memory(
+        result.bytes.data(), result.bytes.size(), result.width, result.height, result.channels,
+        result.bits == 16 ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR);
+    if (target == nullptr) throw vips::VError();
+    // The sink may finish before it reports anything: a stop asked for before it starts
+    // is honoured here.
+    if (progress && !progress(0)) {
+        g_object_unref(target);
+        throw InterruptedError(path);
+    }
+    DecodeProgress state{&progress};
+    if (progress) {
+        vips_image_set_progress(target, TRUE);
+        g_signal_connect(target, "eval", G_CALLBACK(OnDecodeEval), &state);
+    }
+    const int failed = vips_image_write(image.get_image(), target);
+    g_object_unref(target);
+    if (state.stopped) throw InterruptedError(path);
+    if (failed != 0) throw vips::VError();
+}
+
+// Copies strip by strip in file order, growing the image with each strip read, never
+// ahead of the data: a header promising more than the file holds fails at the first
+// missing strip, before its size is ever allocated.
+void CopyStrips(const vips::VImage& image, FileImage& result, const std::string& path,
+                const FileProgress& progress) {
     const std::size_t row_bytes = result.RowBytes();
     const std::int32_t strip_rows =
         static_cast<std::int32_t>(std::clamp<std::size_t>((std::size_t{4} << 20) / row_bytes, 1, 64));
-    // A file holding enough bytes for the image, at any plausible compression ratio, gets
-    // its whole buffer at once; otherwise the buffer grows strip by strip with the data.
-    const std::uint64_t total = std::uint64_t{row_bytes} * result.height;
-    if (source_bytes > 0 && total / kLargestCompressionRatio <= source_bytes) {
-        result.bytes.reserve(total);
-    }
     vips::VRegion region = vips::VRegion::new_from_image(image);
     for (std::int32_t top = 0; top < result.height; top += strip_rows) {
         if (progress && !progress(static_cast<int>(std::int64_t{top} * 100 / result.height))) {
@@ -233,11 +270,26 @@ void CopyPixels(const vips::VImage& image, std::uint64_t source_bytes, FileImage
         }
         const std::int32_t rows = std::min(strip_rows, result.height - top);
         region.prepare(0, top, result.width, rows);
-        // The image grows with each strip read, never ahead of the data.
-        result.bytes.resize(result.bytes.size() + row_bytes * rows);
         for (std::int32_t y = top; y < top + rows; ++y) {
-            std::memcpy(result.Row(y), region.addr(0, y), row_bytes);
+            const auto* row = static_cast<const std::uint8_t*>(region.addr(0, y));
+            result.bytes.insert(result.bytes.end(), row, row + row_bytes);
         }
+    }
+}
+
+// A file holding enough bytes for the image, at any plausible compression ratio, gets its
+// whole buffer at once (on huge pages: first touch of small ones costs more than the
+// decoding of an uncompressed file) and is decoded into it; any other grows with its data.
+void CopyPixels(const vips::VImage& image, std::uint64_t source_bytes, FileImage& result,
+                const std::string& path, const FileProgress& progress) {
+    const std::uint64_t total = std::uint64_t{result.RowBytes()} * result.height;
+    if (source_bytes > 0 && total / kLargestCompressionRatio <= source_bytes) {
+        result.bytes.reserve(total);
+        platform::PreferHugePages(result.bytes.data(), total);
+        result.bytes.resize(total);
+        DecodeInto(image, result, path, progress);
+    } else {
+        CopyStrips(image, result, path, progress);
     }
 }
 

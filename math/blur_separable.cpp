@@ -1,6 +1,7 @@
 #include "math/blur_separable.h"
 
 #include <cstring>
+#include <memory>
 
 namespace corvex::math {
 
@@ -31,7 +32,9 @@ float* SeparableBlur::AcquireRing(std::int32_t width) const {
         ring_floats_ = needed;
     }
     if (free_rings_.empty()) {
-        rings_.push_back(std::make_unique<float[]>(ring_floats_));
+        // Not cleared: a block writes every ring row before it reads it, and the first
+        // writes then happen on the pool thread that owns the block.
+        rings_.push_back(std::make_unique_for_overwrite<float[]>(ring_floats_));
         return rings_.back().get();
     }
     float* ring = free_rings_.back();

@@ -257,14 +257,10 @@ void CopyVecs(const V* from, V* to, Idx count) {
     for (Idx i = 0; i < count; ++i) to[i] = from[i];
 }
 
-// Runs the radix stages on (re, im), using (sr, si) as the other half of the ping-pong.
-// The result is left in (re, im).
+// Runs the radix stages on (xr, xi), each stage writing into the other pair: the result
+// ends in (xr, xi) after an even number of stages and in (yr, yi) after an odd one.
 template <typename V>
-void RunStages(const FftPlanView& plan, V* re, V* im, V* sr, V* si) {
-    V* xr = re;
-    V* xi = im;
-    V* yr = sr;
-    V* yi = si;
+void PingPongStages(const FftPlanView& plan, V* xr, V* xi, V* yr, V* yi) {
     for (int s = 0; s < plan.stage_count; ++s) {
         RunStage(plan.stages[s], xr, xi, yr, yi);
         V* tr = xr;
@@ -274,9 +270,16 @@ void RunStages(const FftPlanView& plan, V* re, V* im, V* sr, V* si) {
         yr = tr;
         yi = ti;
     }
-    if (xr != re) {
-        CopyVecs(xr, re, plan.n);
-        CopyVecs(xi, im, plan.n);
+}
+
+// Runs the radix stages on (re, im), using (sr, si) as the other half of the ping-pong.
+// The result is left in (re, im).
+template <typename V>
+void RunStages(const FftPlanView& plan, V* re, V* im, V* sr, V* si) {
+    PingPongStages(plan, re, im, sr, si);
+    if (plan.stage_count % 2 == 1) {
+        CopyVecs(sr, re, plan.n);
+        CopyVecs(si, im, plan.n);
     }
 }
 
@@ -398,6 +401,23 @@ inline Block<V> BlockIn(float* ws, Idx n) {
     return {base, base + n, base + 2 * n};
 }
 
+// The radix stages alternate between a block's data and its scratch, so with an odd number
+// of them a batch that starts in the scratch ends in the data without a copy back.
+inline bool StartsInScratch(const FftPlanView& plan) {
+    return plan.m == 0 && plan.stage_count % 2 == 1;
+}
+
+// Forward transform of a block's batch from `from` (the block's data, or its scratch when
+// StartsInScratch) into the block's data.
+template <typename V>
+void TransformIntoData(const FftPlanView& plan, const Block<V>& b, V* from_re, V* from_im) {
+    if (from_re == b.re) {
+        Transform(plan, b.re, b.im, b.work);
+    } else {
+        PingPongStages(plan, from_re, from_im, b.re, b.im);
+    }
+}
+
 // Rows (2 first_pair + 2 l + parity) of `plane`, columns x0 .. x0 + count - 1, as lane
 // vectors over l (rows beyond `height` read as zero): to[x] for x < count.
 template <int L>
@@ -415,22 +435,29 @@ inline void GatherRowTile(const float* plane, Idx w, Idx height, Idx first_pair,
     } else {
         // Sixteen rows are read side by side, more streams than the processor follows on
         // its own, so the next lines of each row are requested ahead.
+        // A whole tile is transposed where it lands; only the last, partial one of a row
+        // goes through a local tile (its destination ends after `count` vectors).
         constexpr Idx kAhead = 4 * kLanes;
-        LaneVec tile[kLanes];
+        LaneVec partial[kLanes];
+        LaneVec* tile = count == kLanes ? to : partial;
         for (int l = 0; l < kLanes; ++l) {
             const Idx y = 2 * (first_pair + l) + parity;
             if (y < height && x0 + kAhead < w) __builtin_prefetch(plane + y * w + x0 + kAhead);
             tile[l] = y < height ? LoadChunk(plane + y * w + x0, count) : LaneVec{};
         }
         Transpose(tile);
-        for (Idx x = 0; x < count; ++x) to[x] = tile[x];
+        if (tile == partial) {
+            for (Idx x = 0; x < count; ++x) to[x] = partial[x];
+        }
     }
 }
 
 // The inverse of GatherRowTile: from[x] (lane vectors over l) to the rows' columns.
+// `from` holds L vectors (those from `count` on are ignored) and is used up: a wide tile is
+// transposed in place.
 template <int L>
 inline void ScatterRowTile(float* plane, Idx w, Idx height, Idx first_pair, int parity, Idx x0,
-                           Idx count, const LanesOf<L>* from) {
+                           Idx count, LanesOf<L>* from) {
     if constexpr (L != kLanes) {
         for (int l = 0; l < L; ++l) {
             const Idx y = 2 * (first_pair + l) + parity;
@@ -442,8 +469,8 @@ inline void ScatterRowTile(float* plane, Idx w, Idx height, Idx first_pair, int 
         // The lines ahead are asked for before they are written, as GatherRowTile does
         // before it reads.
         constexpr Idx kAhead = 4 * kLanes;
-        LaneVec tile[kLanes];
-        for (Idx x = 0; x < kLanes; ++x) tile[x] = x < count ? from[x] : LaneVec{};
+        LaneVec* tile = from;
+        for (Idx x = count; x < kLanes; ++x) tile[x] = LaneVec{};
         Transpose(tile);
         for (int l = 0; l < kLanes; ++l) {
             const Idx y = 2 * (first_pair + l) + parity;
@@ -479,6 +506,8 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
         if (g_count[g] > 0) groups = g + 1;
     }
     LaneVec* work = base + 2 * kColumnGroups * h;
+    // Most blocks are whole: their rows are copied without per-group counts.
+    const bool whole_block = count == kColumnGroups * kLanes;
     constexpr Idx kAhead = 24;
     for (Idx y = 0; y < h; ++y) {
         const Idx row = y * w + x0;
@@ -487,6 +516,13 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
                 __builtin_prefetch(re + row + kAhead * w + g * kLanes);
                 __builtin_prefetch(im + row + kAhead * w + g * kLanes);
             }
+        }
+        if (whole_block) {
+            for (int g = 0; g < kColumnGroups; ++g) {
+                g_re[g][y] = LoadUnaligned(re + row + g * kLanes);
+                g_im[g][y] = LoadUnaligned(im + row + g * kLanes);
+            }
+            continue;
         }
         for (int g = 0; g < groups; ++g) {
             g_re[g][y] = LoadChunk(re + row + g * kLanes, g_count[g]);
@@ -525,8 +561,25 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
             }
         }
     }
+    // Where each group's result ends. The stages alternate between a group's data and a
+    // scratch of the same size: with an odd number of them the first group ends in the
+    // work area and each later one in the data of the group before, so nothing is copied
+    // back. (A group's re and im parts are adjacent, like the two halves of the work area.)
+    LaneVec* out_re[kColumnGroups];
+    LaneVec* out_im[kColumnGroups];
+    const bool odd_stages = plan.m == 0 && plan.stage_count % 2 == 1;
+    LaneVec* spare = work;
     for (int g = 0; g < groups; ++g) {
-        if (inverse) {
+        out_re[g] = odd_stages ? spare : g_re[g];
+        out_im[g] = odd_stages ? spare + h : g_im[g];
+        if (odd_stages) {
+            if (inverse) {
+                PingPongStages(plan, g_im[g], g_re[g], out_im[g], out_re[g]);
+            } else {
+                PingPongStages(plan, g_re[g], g_im[g], out_re[g], out_im[g]);
+            }
+            spare = g_re[g];
+        } else if (inverse) {
             Transform(plan, g_im[g], g_re[g], work);
         } else {
             Transform(plan, g_re[g], g_im[g], work);
@@ -542,9 +595,16 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
                 __builtin_prefetch(im + row + kAhead * w + g * kLanes, 1);
             }
         }
+        if (whole_block) {
+            for (int g = 0; g < kColumnGroups; ++g) {
+                StoreUnaligned(re + row + g * kLanes, out_re[g][y]);
+                StoreUnaligned(im + row + g * kLanes, out_im[g][y]);
+            }
+            continue;
+        }
         for (int g = 0; g < groups; ++g) {
-            StoreChunk(re + row + g * kLanes, g_count[g], g_re[g][y]);
-            StoreChunk(im + row + g * kLanes, g_count[g], g_im[g][y]);
+            StoreChunk(re + row + g * kLanes, g_count[g], out_re[g][y]);
+            StoreChunk(im + row + g * kLanes, g_count[g], out_im[g][y]);
         }
     }
     if (!mirror) return;
@@ -565,12 +625,12 @@ void ColumnsBlock(const FftPlanView& plan, float* re, float* im, Idx w, Idx x0, 
             }
             if (whole) {
                 // Columns w - gx - 15 .. w - gx take the lanes in reverse order.
-                StoreUnaligned(mr + w - gx - (kLanes - 1), Reverse(g_re[g][y]));
-                StoreUnaligned(mi + w - gx - (kLanes - 1), -Reverse(g_im[g][y]));
+                StoreUnaligned(mr + w - gx - (kLanes - 1), Reverse(out_re[g][y]));
+                StoreUnaligned(mi + w - gx - (kLanes - 1), -Reverse(out_im[g][y]));
             } else {
                 for (Idx u = first; u <= last; ++u) {
-                    mr[w - u] = g_re[g][y][u - gx];
-                    mi[w - u] = -g_im[g][y][u - gx];
+                    mr[w - u] = out_re[g][y][u - gx];
+                    mi[w - u] = -out_im[g][y][u - gx];
                 }
             }
         }
@@ -586,12 +646,14 @@ void ForwardRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
     const Idx w = plan.n;
     using V = LanesOf<L>;
     Block<V> b = BlockIn<V>(ws, w);
+    V* in_re = StartsInScratch(plan) ? b.work : b.re;
+    V* in_im = StartsInScratch(plan) ? b.work + w : b.im;
     for (Idx x0 = 0; x0 < w; x0 += L) {
         const Idx count = w - x0 < L ? w - x0 : L;
-        GatherRowTile<L>(re, w, height, first_pair, 0, x0, count, b.re + x0);
-        GatherRowTile<L>(re, w, height, first_pair, 1, x0, count, b.im + x0);
+        GatherRowTile<L>(re, w, height, first_pair, 0, x0, count, in_re + x0);
+        GatherRowTile<L>(re, w, height, first_pair, 1, x0, count, in_im + x0);
     }
-    Transform(plan, b.re, b.im, b.work);
+    TransformIntoData(plan, b, in_re, in_im);
     const Idx half = w / 2;
     for (Idx k0 = 0; k0 <= half; k0 += L) {
         const Idx kn = half + 1 - k0 < L ? half + 1 - k0 : L;
@@ -636,29 +698,34 @@ void InverseRealRowsBlock(const FftPlanView& plan, float* re, float* im, Idx hei
         GatherRowTile<L>(re, w, height, first_pair, 1, x0, count, b_re + x0);
         GatherRowTile<L>(im, w, height, first_pair, 1, x0, count, b_im + x0);
     }
-    // z = 2 herm(a) + 2 i herm(b), herm(x)[k] = (x[k] + conj x[-k]) / 2, into (b.re, b.im).
+    // z = 2 herm(a) + 2 i herm(b), herm(x)[k] = (x[k] + conj x[-k]) / 2, into (z_re, z_im):
+    // the block's data, or the scratch (over row b, in place: each step reads entries k
+    // and w - k before it writes them) when the stages start there.
+    V* z_re = StartsInScratch(plan) ? b_re : b.re;
+    V* z_im = StartsInScratch(plan) ? b_im : b.im;
     for (Idx k = 0; k <= half; ++k) {
         const Idx m = k == 0 ? 0 : w - k;
         const V ar = a_re[k], ai = a_im[k], br = b_re[k], bi = b_im[k];
         if (half_input) {
             if (m == k) {  // zero and (even w) Nyquist frequency: real parts only
-                b.re[k] = ar + ar;
-                b.im[k] = br + br;
+                z_re[k] = ar + ar;
+                z_im[k] = br + br;
                 continue;
             }
-            b.re[k] = (ar - bi) * 2.0f;
-            b.im[k] = (ai + br) * 2.0f;
-            b.re[m] = (ar + bi) * 2.0f;
-            b.im[m] = (br - ai) * 2.0f;
+            z_re[k] = (ar - bi) * 2.0f;
+            z_im[k] = (ai + br) * 2.0f;
+            z_re[m] = (ar + bi) * 2.0f;
+            z_im[m] = (br - ai) * 2.0f;
         } else {
             const V mr = a_re[m], mi = a_im[m], nr = b_re[m], ni = b_im[m];
-            b.re[k] = (ar + mr) - (bi - ni);
-            b.im[k] = (ai - mi) + (br + nr);
-            b.re[m] = (mr + ar) - (ni - bi);
-            b.im[m] = (mi - ai) + (nr + br);
+            z_re[k] = (ar + mr) - (bi - ni);
+            z_im[k] = (ai - mi) + (br + nr);
+            z_re[m] = (mr + ar) - (ni - bi);
+            z_im[m] = (mi - ai) + (nr + br);
         }
     }
-    Transform(plan, b.im, b.re, b.work);  // unnormalised inverse
+    // The unnormalised inverse, the forward transform with the parts exchanged.
+    TransformIntoData(plan, Block<V>{b.im, b.re, b.work}, z_im, z_re);
     const float s = 0.5f * scale;
     for (Idx k0 = 0; k0 < w; k0 += L) {
         const Idx kn = w - k0 < L ? w - k0 : L;

@@ -1,8 +1,13 @@
 // compare_io [WORK_DIR]: processor seconds and ratios, from one run, for reading and writing a
-// 4000 by 3000 RGB image as PNG, JPEG and TIFF:
-//   corvex   ReadImageFile / WriteImageFile (libvips, metadata, temporary file and rename)
+// 4000 by 3000 RGB image as PNG, JPEG and TIFF. Each figure is the best of a few rounds,
+// the three contenders taking turns within a round. Columns:
+//   corvex   ReadImageFile / WriteImageFile: libvips, metadata, temporary file, fsync, rename;
+//            JPEG at quality 90 (no chroma subsampling), PNG at zlib level 1, TIFF uncompressed
 //   old      the libpng/libtiff code corvex had before (PNG and TIFF only)
-//   vips     what `vips copy in out` does: load, then save with libvips' defaults
+//   vips     libvips in this process: "read" loads into memory; "copy" is what
+//            `vips copy in out` does, load streamed into save with libvips' defaults (JPEG
+//            quality 75 with chroma subsampling, PNG level 6); "copy q90" is the same with
+//            the JPEG quality corvex writes, `vips copy in.jpg out.jpg[Q=90]`
 #include <vips/vips8>
 
 #include <algorithm>
@@ -42,6 +47,15 @@ double Seconds(const std::function<void()>& work) {
     return CpuNow() - start;
 }
 
+constexpr int kRounds = 5;
+
+// The least time of a contender over the rounds: the machine is shared, and the other
+// processes only ever add time.
+struct Best {
+    double seconds = INFINITY;
+    void Time(const std::function<void()>& work) { seconds = std::min(seconds, Seconds(work)); }
+};
+
 // A photograph-like picture: smooth shapes and a little grain, so that compression ratios
 // and speeds are those of real images rather than of noise or of flat colour.
 FileImage TestImage() {
@@ -72,6 +86,22 @@ void VipsCopy(const std::string& from, const std::string& to) {
         .write_to_file(to.c_str());
 }
 
+void PrintRow(const char* format, const char* what, double ours, double old, double vips) {
+    auto figure = [](double seconds) {
+        char text[16] = "";
+        if (std::isfinite(seconds)) std::snprintf(text, sizeof text, "%.3f", seconds);
+        return std::string(text);
+    };
+    auto ratio = [](double a, double b) {
+        char text[16] = "";
+        if (std::isfinite(a) && std::isfinite(b)) std::snprintf(text, sizeof text, "%.2f", a / b);
+        return std::string(text);
+    };
+    std::printf("%-4s %-9s %8s %8s %8s %11s %12s\n", format, what, figure(ours).c_str(),
+                figure(old).c_str(), figure(vips).c_str(), ratio(old, ours).c_str(),
+                ratio(ours, vips).c_str());
+}
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -84,57 +114,51 @@ int main(int argc, char** argv) {
     detail::StartVips();
     const FileImage image = TestImage();
 
-    std::printf("%-5s %-6s %8s %8s %8s %12s %12s\n", "", "", "corvex", "old", "vips",
+    std::printf("%-4s %-9s %8s %8s %8s %11s %12s\n", "", "", "corvex", "old", "vips",
                 "old/corvex", "corvex/vips");
-    for (const char* extension : {"png", "jpg", "tif"}) {
-        const std::string input = (work / (std::string("in.") + extension)).string();
-        const std::string ours_out = (work / (std::string("ours.") + extension)).string();
-        const std::string old_out = (work / (std::string("old.") + extension)).string();
-        const std::string vips_out = (work / (std::string("vips.") + extension)).string();
+    for (const std::string extension : {"png", "jpg", "tif"}) {
+        const std::string input = (work / ("in." + extension)).string();
+        const std::string ours_out = (work / ("ours." + extension)).string();
+        const std::string old_out = (work / ("old." + extension)).string();
+        const std::string vips_out = (work / ("vips." + extension)).string();
         WriteImageFile(input, image);
-        const bool png = std::string(extension) == "png";
-        const bool tif = std::string(extension) == "tif";
+        const bool png = extension == "png";
+        const bool jpg = extension == "jpg";
+        const bool tif = extension == "tif";
 
-        // Reading alone: vips copies to its own format's memory ("vips copy in x.v" reads
-        // as fast as it can write nothing), so its read is timed into a memory image.
-        FileImage read_back;
-        const double ours_read = Seconds([&] { read_back = ReadImageFile(input); });
-        double old_read = NAN;
-        if (png) {
-            old_read = Seconds([&] {
-                std::unique_ptr<std::FILE, FileCloser> f(std::fopen(input.c_str(), "rb"));
-                old_io::ReadPng(f.get(), input);
+        Best ours_read, ours_write, old_read, old_write, vips_read, vips_copy, vips_copy_q90;
+        for (int round = 0; round < kRounds; ++round) {
+            FileImage read_back;
+            ours_read.Time([&] { read_back = ReadImageFile(input); });
+            ours_write.Time([&] { WriteImageFile(ours_out, read_back); });
+            if (png) {
+                old_read.Time([&] {
+                    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(input.c_str(), "rb"));
+                    old_io::ReadPng(f.get(), input);
+                });
+                old_write.Time([&] {
+                    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(old_out.c_str(), "wb"));
+                    old_io::WritePng(f.get(), old_out, read_back);
+                });
+            } else if (tif) {
+                old_read.Time([&] { old_io::ReadTiff(input); });
+                old_write.Time([&] { old_io::WriteTiff(old_out, old_out, read_back); });
+            }
+            vips_read.Time([&] {
+                vips::VImage::new_from_file(
+                    input.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL))
+                    .copy_memory();
             });
-        } else if (tif) {
-            old_read = Seconds([&] { old_io::ReadTiff(input); });
+            vips_copy.Time([&] { VipsCopy(input, vips_out); });
+            if (jpg) vips_copy_q90.Time([&] { VipsCopy(input, vips_out + "[Q=90]"); });
         }
-        const double vips_read = Seconds([&] {
-            vips::VImage::new_from_file(input.c_str(),
-                                        vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL))
-                .copy_memory();
-        });
 
-        const double ours_write = Seconds([&] { WriteImageFile(ours_out, read_back); });
-        double old_write = NAN;
-        if (png) {
-            old_write = Seconds([&] {
-                std::unique_ptr<std::FILE, FileCloser> f(std::fopen(old_out.c_str(), "wb"));
-                old_io::WritePng(f.get(), old_out, read_back);
-            });
-        } else if (tif) {
-            old_write = Seconds([&] { old_io::WriteTiff(old_out, old_out, read_back); });
-        }
-        // vips copy: read and write together, so our figure for it is read + write.
-        const double vips_copy = Seconds([&] { VipsCopy(input, vips_out); });
-
-        std::printf("%-5s %-6s %8.3f %8.3f %8.3f %12.2f %12.2f\n", extension, "read", ours_read,
-                    old_read, vips_read, old_read / ours_read, ours_read / vips_read);
-        std::printf("%-5s %-6s %8.3f %8.3f %8s %12.2f %12s\n", extension, "write", ours_write,
-                    old_write, "", old_write / ours_write, "");
-        std::printf("%-5s %-6s %8.3f %8.3f %8.3f %12.2f %12.2f\n", extension, "copy",
-                    ours_read + ours_write, old_read + old_write, vips_copy,
-                    (old_read + old_write) / (ours_read + ours_write),
-                    (ours_read + ours_write) / vips_copy);
+        const char* name = extension.c_str();
+        const double ours_copy = ours_read.seconds + ours_write.seconds;
+        PrintRow(name, "read", ours_read.seconds, old_read.seconds, vips_read.seconds);
+        PrintRow(name, "write", ours_write.seconds, old_write.seconds, NAN);
+        PrintRow(name, "copy", ours_copy, old_read.seconds + old_write.seconds, vips_copy.seconds);
+        if (jpg) PrintRow(name, "copy q90", ours_copy, NAN, vips_copy_q90.seconds);
     }
     return 0;
 }

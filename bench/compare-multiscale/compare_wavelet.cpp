@@ -1,7 +1,8 @@
 // Wavelet Sharpen speed, ratios from one run: the engine (pre-calculation and a final
 // recombination) and the banded whole-image job against the plain single-threaded rendering
 // kept with the tests on a large RGB image, then, on the 500 by 500 preview section, one slider
-// change (recombination plus bitmap) and one section's pre-calculation, in milliseconds.
+// change (recombination plus bitmap) and one section's pre-calculation, in milliseconds: the
+// first one into fresh planes and then the average of later ones into the same planes.
 //
 //   compare_wavelet [--width W] [--height H] [--threads N] [--no-literal]
 #include <cstdio>
@@ -85,7 +86,11 @@ int main(int argc, char** argv) {
     TDataContainerRGB section(500, 500);
     Fill(section);
     KavelEngine preview;
+    // The dialog's first section: fresh planes, as when the dialog opens.
+    start = Clock::now();
     preview.CalculateWavelets(section, sink);
+    std::printf("first section pre-calculation on 500x500 (fresh planes): %.2f ms\n",
+                Seconds(start) * 1000.0);
     corvex::image::Bitmap24 bitmap;
     preview.DoProcessing(section, settings, true, sink, &bitmap);
     constexpr int kRuns = 50;

@@ -13,4 +13,7 @@ void FreePages(void* block, std::size_t /*bytes*/) noexcept {
     if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
 }
 
+// Large pages on Windows need a privilege that the host does not hold.
+void PreferHugePages(void*, std::size_t) noexcept {}
+
 }  // namespace corvex::platform

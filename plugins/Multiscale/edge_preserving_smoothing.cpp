@@ -82,9 +82,9 @@ void EdgePreservingSmoother::Release() {
     work_.reset();
     vertical_weights_.reset();
     horizontal_weights_.reset();
-    scratch_ = {};
-    block_ = {};
-    next_ = {};
+    scratch_ = decltype(scratch_)();
+    block_ = decltype(block_)();
+    next_ = decltype(next_)();
 }
 
 void EdgePreservingSmoother::SetGuide(const float* guide, std::int32_t width, std::int32_t height) {
@@ -133,9 +133,10 @@ void EdgePreservingSmoother::PrepareScratch() {
     block_.resize(slots);
     next_.resize(slots);
     for (std::size_t s = 0; s < slots; ++s) {
-        if (scratch_[s].size() < scratch) scratch_[s].assign(scratch, 0.0f);
-        if (block_[s].size() < w * kLanes) block_[s].assign(w * kLanes, 0.0f);
-        if (next_[s].size() < band) next_[s].assign(band, 0.0f);
+        // Fresh blocks from the page allocator: first touched by the band that uses them.
+        if (scratch_[s].size() < scratch) scratch_[s] = platform::PageArray<float>(scratch);
+        if (block_[s].size() < w * kLanes) block_[s] = platform::PageArray<float>(w * kLanes);
+        if (next_[s].size() < band) next_[s] = platform::PageArray<float>(band);
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include "image/data_container.h"
 #include "image/job_sink.h"
+#include "platform/page_array.h"
 
 namespace corvex::multiscale_contrast {
 
@@ -66,9 +67,9 @@ class EdgePreservingSmoother {
     // at [(b * width + x) * 16 + l]. Lanes past the image hold 0.
     std::unique_ptr<image::TDataContainer> horizontal_weights_;
     // Per pool slot: the recursion's scratch rows and the horizontal pass's block.
-    std::vector<std::vector<float>> scratch_;
-    std::vector<std::vector<float>> block_;
-    std::vector<std::vector<float>> next_;
+    std::vector<platform::PageArray<float>> scratch_;
+    std::vector<platform::PageArray<float>> block_;
+    std::vector<platform::PageArray<float>> next_;
 };
 
 }  // namespace corvex::multiscale_contrast

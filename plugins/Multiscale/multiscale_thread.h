@@ -30,6 +30,7 @@ struct MultiscaleContrastWork {
     static constexpr Task kProcess = TWaveletTask::PSMT_DO_PROCESSING;
     static constexpr const char* kName = "TPSMultiscaleThread";
     static constexpr const char* kShutdownText = kThreadShutdownText;
+    static constexpr std::uint32_t kMsgProgress = multiscale_contrast::kMsgProgress;
     static constexpr std::uint32_t kMsgPlanesReady = kMsgWaveletsReady;
     static constexpr std::uint32_t kMsgProcessingDone = multiscale_contrast::kMsgProcessingDone;
     static constexpr std::uint32_t kMsgTaskFailed = kMsgWaveletsFailed;
@@ -40,16 +41,6 @@ struct MultiscaleContrastWork {
     }
 };
 
-class TPSMultiscaleThread : public tessel::TDialogWorker<MultiscaleContrastWork> {
-  public:
-    // Returns the pre-calculation's number (1, 2, ...), which its messages carry; with
-    // `image`, the task first copies the section of `image` from (left, top) on into
-    // `source`.
-    std::uint32_t RequestCalculation(image::TDataContainerRGB* source, bool preview,
-                                     const image::TDataContainerRGB* image = nullptr,
-                                     std::int32_t left = 0, std::int32_t top = 0) {
-        return SubmitCalculation(source, TMultiscaleContrastSettings{}, preview, image, left, top);
-    }
-};
+class TPSMultiscaleThread : public tessel::TPlanesWorker<MultiscaleContrastWork> {};
 
 }  // namespace corvex::multiscale_contrast

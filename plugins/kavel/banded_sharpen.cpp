@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/yuv_matrix.h"
+#include "platform/page_array.h"
 #include "platform/parallel_for.h"
 #include "plugins/kavel/blur_data_container.h"
 #include "plugins/kavel/box_blur3.h"
@@ -34,7 +35,8 @@ struct LevelRows {
     }
 };
 
-// The scratch of one worker, allocated once and reused for all its bands.
+// The scratch of one worker, allocated once and reused for all its bands. Every sample is
+// written before it is read, so it comes straight from the page allocator, uncleared.
 class BandScratch {
   public:
     explicit BandScratch(std::int32_t width)
@@ -93,10 +95,10 @@ class BandScratch {
     }
 
     std::int32_t width_;
-    std::vector<float> means_;
-    std::vector<float> levels_;
-    std::vector<float> u_;
-    std::vector<float> v_;
+    platform::PageArray<float> means_;
+    platform::PageArray<float> levels_;
+    platform::PageArray<float> u_;
+    platform::PageArray<float> v_;
 };
 
 // Scratches handed to the bands' workers: made on first demand, reused by later steps.

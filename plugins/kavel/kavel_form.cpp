@@ -1,33 +1,19 @@
 #include "plugins/kavel/kavel_form.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "image/host_bitmap.h"
-#include "platform/messages.h"
-#include "plugins/tessel/preview_section.h"
 #include "ui/dialog_support.h"
-#include "ui/message_numbers.h"
 #include "ui/settings.h"
 
 namespace corvex::kavel {
 namespace {
 
-constexpr const char* kLayerKeys[kLayerCount] = {"Layer1", "Layer2", "Layer3", "Layer4",
-                                                  "Layer5"};
+constexpr const char* kLayerKeys[kLayerCount] = {"Layer1", "Layer2", "Layer3", "Layer4", "Layer5"};
 
 }  // namespace
 
 TfrmPSKavel::TfrmPSKavel(const host::HostImage& image)
-    : Form(nullptr, "frmPSKavel", "Corvex - Wavelet Sharpen"),
-      inData(image.inData),
-      outData(image.outData),
-      BPP(image.BPP),
-      PS_Width(image.PS_Width),
-      PS_Height(image.PS_Height),
-      PS_Stride(image.Stride),
-      OutStride(image.OutStride != 0 ? image.OutStride : image.Stride),
-      ColorImage(image.ColorImage) {
+    : TMultiscaleDialog("frmPSKavel", "Corvex - Wavelet Sharpen", image) {
     SetStyle(ui::FormStyle::kDialog);
     SetClientSize(281, 406);
     SetPosition(ui::FormPosition::kOwnerFormCenter);
@@ -45,14 +31,9 @@ TfrmPSKavel::TfrmPSKavel(const host::HostImage& image)
     }
     chkSuppressHalos.SetChecked(true);
     btnCancel.SetCancel(true);
-    FPreview = std::make_unique<ui::TfrmPreview>(this);
-    FStatus = std::make_unique<ui::TfrmStatus>(this);
     // Handlers last, so the initial states above raise nothing.
     InstallHandlers();
 }
-
-// The worker reads the containers and posts to the forms: it ends before any of them goes.
-TfrmPSKavel::~TfrmPSKavel() { ui::EndWorker(FWaveletThread); }
 
 void TfrmPSKavel::LayoutControls() {
     grpSettings.SetBounds(8, 8, 265, 355);
@@ -73,73 +54,11 @@ void TfrmPSKavel::LayoutControls() {
 }
 
 void TfrmPSKavel::InstallHandlers() {
-    for (ui::TTrackEditPair* pair : Layers()) {
-        pair->OnBarValueShown = [this] {
-            FUpdateNeeded = true;
-            StartPreview();
-        };
-    }
+    for (ui::TTrackEditPair* pair : Layers()) pair->OnBarValueShown = [this] { SettingChanged(); };
     chkSuppressHalos.OnClick = [this](ui::Widget&) { StartPreview(); };
     btnReset.OnClick = [this](ui::Widget&) { ResetAdjustments(); };
     btnOK.OnClick = [this](ui::Widget&) { PreCalculate(false); };
     btnCancel.OnClick = [this](ui::Widget&) { SetModalResult(ui::kModalResultCancel); };
-
-    OnShow = [this](ui::Form&) { FormShow(); };
-    OnCloseQuery = [this](ui::Form&, bool&) { FormCloseQuery(); };
-    OnClose = [this](ui::Form&, ui::CloseAction&) {
-        FStatus->Hide();
-        FPreview->Hide();
-    };
-    OnMessage(ui::kMsgPlacePreview, [this](const ui::Message&) { StartUp(); });
-    OnMessage(ui::kMsgSectionChanged, [this](const ui::Message&) { SectionChanged(); });
-    OnMessage(kMsgWaveletsReady, [this](const ui::Message&) { WaveletsReady(); });
-    OnMessage(kMsgProgress, [this](const ui::Message& m) { Progress(m); });
-    OnMessage(kMsgProcessingDone, [this](const ui::Message&) { ProcessingDone(); });
-    OnMessage(kMsgWaveletsFailed, [this](const ui::Message&) { TaskFailed(); });
-}
-
-void TfrmPSKavel::FormShow() {
-    BringToFront();
-    ImageContainer = std::make_unique<image::TDataContainerRGB>(PS_Width, PS_Height);
-    FData = std::make_unique<image::TDataContainerRGB>(tessel::PreviewSectionSize(PS_Width),
-                                                       tessel::PreviewSectionSize(PS_Height));
-    if (!ImageContainer->IsValid() || !FData->IsValid()) {
-        // Nothing can be filtered: the entry point tells the host (memory full).
-        out_of_memory_ = true;
-        SetModalResult(ui::kModalResultCancel);
-        return;
-    }
-    ImageContainer->CopyAndConvertFromImage(inData, 0, 0, PS_Width - 1, PS_Height - 1, PS_Width,
-                                            PS_Height, BPP, PS_Stride);
-    FWaveletThread = std::make_unique<TPSKavelThread>();
-    FPreviewEnabled = true;
-    // Nothing can be adjusted before the first levels are ready.
-    EnableAdjustments(false);
-
-    FPreview->inData = inData;
-    FPreview->PS_Width = PS_Width;
-    FPreview->PS_Height = PS_Height;
-    FPreview->Stride = PS_Stride;
-    FPreview->ColorImage = ColorImage;
-    FPreview->OriginalBitmap =
-        image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, PS_Stride);
-    FPreview->Show();
-    Post(ui::kMsgPlacePreview);
-}
-
-// The rest of the start-up, once the dialog is on screen.
-void TfrmPSKavel::StartUp() {
-    if (closing_ || FWaveletThread == nullptr) return;
-    ui::PlacePreviewWindow(*this, *FPreview);
-    PreCalculate(true);
-    LoadSettings();
-}
-
-// Closing is always allowed. The worker is ended: a pre-calculation stops between levels, a
-// running recombination is waited for. Its late reports are ignored from here.
-void TfrmPSKavel::FormCloseQuery() {
-    closing_ = true;
-    ui::EndWorker(FWaveletThread);
 }
 
 void TfrmPSKavel::EnableAdjustments(bool enable) {
@@ -149,180 +68,9 @@ void TfrmPSKavel::EnableAdjustments(bool enable) {
 
 KavelSettings TfrmPSKavel::AdjustmentSettings() const {
     const std::array<double, kLayerCount> details{
-        edtVerySmallDetail.FloatValue(), edtSmallDetail.FloatValue(),
-        edtMediumDetail.FloatValue(), edtLargeDetail.FloatValue(),
-        edtVeryLargeDetail.FloatValue()};
+        edtVerySmallDetail.FloatValue(), edtSmallDetail.FloatValue(), edtMediumDetail.FloatValue(),
+        edtLargeDetail.FloatValue(), edtVeryLargeDetail.FloatValue()};
     return SettingsFromAdjustments(details, chkSuppressHalos.Checked());
-}
-
-// The section container is rewritten by a pre-calculation's copy and by every preview
-// recombination: a section moved while the worker uses it is taken up when the worker
-// reports, so it is never overwritten under the worker and never lost.
-void TfrmPSKavel::SectionChanged() {
-    if (closing_ || final_running_ || FWaveletThread == nullptr) return;
-    if (calculating_ || preview_running_) {
-        section_pending_ = true;
-        return;
-    }
-    PreCalculate(true);
-}
-
-void TfrmPSKavel::StartWorker(image::TDataContainerRGB* source, TWaveletTask task,
-                              bool preview) {
-    TPSKavelThread::Job job;
-    job.Source = source;
-    job.Task = task;
-    job.Settings = AdjustmentSettings();
-    job.Preview = preview;
-    FWaveletThread->SetJob(job);
-    FWaveletThread->Start();
-}
-
-void TfrmPSKavel::PreCalculate(bool preview) {
-    if (closing_ || FWaveletThread == nullptr) return;
-    FPreview->SetEnabled(false);
-    ui::PlaceStatusWindow(*this, *FStatus, "Pre-calculating...");
-    progress_ = 0;
-    FImageSection = FPreview->FImageSection;
-    FPreviewEnabled = false;
-    calculating_ = true;
-    section_pending_ = false;
-    layers_ready_ = false;
-    EnableAdjustments(false);
-    if (preview) {
-        tessel::CopyPreviewSection(*ImageContainer, FImageSection.Left, FImageSection.Top,
-                                   *FData);
-        StartWorker(FData.get(), TWaveletTask::PSMT_CALC_WAVELETS, true);
-        return;
-    }
-    // The preview container stays: a preview recombination may still be writing it.
-    final_running_ = true;
-    FFinalData = std::make_unique<image::TDataContainerRGB>(PS_Width, PS_Height);
-    if (!FFinalData->IsValid()) {
-        // The container has told the user; the failure handler makes the dialog usable.
-        Post(kMsgWaveletsFailed);
-        return;
-    }
-    FFinalData->CopyAndConvertFromImage(inData, 0, 0, PS_Width - 1, PS_Height - 1, PS_Width,
-                                        PS_Height, BPP, PS_Stride);
-    StartWorker(FFinalData.get(), TWaveletTask::PSMT_CALC_WAVELETS, false);
-}
-
-void TfrmPSKavel::StartPreview() {
-    if (!FPreviewEnabled || closing_ || final_running_ || FWaveletThread == nullptr) return;
-    // Levels lost to a failed pre-calculation are built again first; their arrival starts
-    // the preview.
-    if (!layers_ready_) {
-        if (!calculating_) PreCalculate(true);
-        return;
-    }
-    // A change during a running preview is taken up when its result arrives.
-    if (preview_running_) return;
-    FPreview->SetEnabled(false);
-    preview_running_ = true;
-    StartWorker(FData.get(), TWaveletTask::PSMT_DO_PROCESSING, true);
-    FUpdateNeeded = false;
-}
-
-void TfrmPSKavel::StartFinal() {
-    FPreview->SetEnabled(false);
-    ui::PlaceStatusWindow(*this, *FStatus, "Working...");
-    progress_ = 0;
-    StartWorker(FFinalData.get(), TWaveletTask::PSMT_DO_PROCESSING, false);
-    EnableAdjustments(false);
-}
-
-void TfrmPSKavel::WaveletsReady() {
-    if (closing_ || FWaveletThread == nullptr || !calculating_) return;
-    calculating_ = false;
-    if (section_pending_ && !final_running_) {
-        PreCalculate(true);
-        return;
-    }
-    EnableAdjustments(true);
-    FPreviewEnabled = true;
-    if (final_running_) {
-        StartFinal();
-        return;
-    }
-    layers_ready_ = true;
-    FUpdateNeeded = false;
-    StartPreview();
-}
-
-void TfrmPSKavel::Progress(const ui::Message& message) {
-    if (closing_) return;
-    const auto amount = static_cast<std::int32_t>(message.wparam);
-    progress_ = message.lparam >= 0 ? amount : std::min(progress_ + amount, 100);
-    FStatus->SetProgress(progress_);
-}
-
-void TfrmPSKavel::ProcessingDone() {
-    if (closing_ || FWaveletThread == nullptr) return;
-    if (preview_running_) {
-        preview_running_ = false;
-        // A preview that ends after OK was pressed or a section moved is of no use any more.
-        if (final_running_ || calculating_) {
-            FWaveletThread->TakePreviewBitmap();
-            return;
-        }
-        if (section_pending_) {
-            FWaveletThread->TakePreviewBitmap();
-            PreCalculate(true);
-            return;
-        }
-        FPreview->SetEnabled(true);
-        FStatus->Hide();
-        ShowPreviewPicture();
-        if (FUpdateNeeded) StartPreview();
-        return;
-    }
-    if (!final_running_) return;
-    FPreview->SetEnabled(true);
-    FFinalData->CopyAndConvertToImage(outData, 0, 0, ImageContainer->Width() - 1,
-                                      ImageContainer->Height() - 1, PS_Width, PS_Height, BPP,
-                                      OutStride);
-    ui::EndWorker(FWaveletThread);
-    ui::SaveSettingsShowingErrors([this] { SaveSettings(); });
-    SetModalResult(ui::kModalResultOk);
-}
-
-// The picture covers the image's part of the preview section: an image smaller than the
-// preview sits at the top-left corner and nothing outside it is processed or shown.
-void TfrmPSKavel::ShowPreviewPicture() {
-    const image::Bitmap24 picture = FWaveletThread->TakePreviewBitmap();
-    if (picture.Empty()) return;
-    image::Bitmap24& after = FPreview->FAfterBMP;
-    const std::int32_t width = std::min(picture.Width(), after.Width());
-    const std::int32_t height = std::min(picture.Height(), after.Height());
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::memcpy(after.ScanLine(y), picture.ScanLine(y), std::size_t(width) * 3);
-    }
-    FPreview->UpdateProcessedImage();
-}
-
-// A failed pre-calculation ends the worker's loop: a fresh worker takes its place, the user
-// gets one clear message, and the dialog is usable again (a slider change pre-calculates the
-// preview anew, OK may be tried again).
-void TfrmPSKavel::TaskFailed() {
-    if (closing_ || FWaveletThread == nullptr) return;
-    const bool final_run = final_running_;
-    ui::EndWorker(FWaveletThread);
-    FWaveletThread = std::make_unique<TPSKavelThread>();
-    calculating_ = false;
-    section_pending_ = false;
-    layers_ready_ = false;
-    preview_running_ = false;
-    final_running_ = false;
-    FFinalData.reset();
-    FStatus->Hide();
-    FPreview->SetEnabled(true);
-    EnableAdjustments(true);
-    FPreviewEnabled = true;
-    platform::ShowErrorMessage(final_run ? "There is not enough memory to process the whole "
-                                           "image. The image has not been changed."
-                                         : "There is not enough memory to calculate the "
-                                           "preview. Move a slider to try again.");
 }
 
 // All five sliders to 0; "Suppress halos" stays as it is. One preview for all five, also
@@ -332,8 +80,7 @@ void TfrmPSKavel::ResetAdjustments() {
     FPreviewEnabled = false;
     for (ui::TTrackEditPair* pair : Layers()) pair->SetPosition(0);
     FPreviewEnabled = enabled;
-    FUpdateNeeded = true;
-    StartPreview();
+    SettingChanged();
 }
 
 void TfrmPSKavel::LoadSettings() {

@@ -1,33 +1,19 @@
-// TfrmPSKavel: the settings dialog of the Wavelet Sharpen filter.
+// TfrmPSKavel: the settings dialog of the Wavelet Sharpen filter, on the flow it shares
+// with the Multiscale Contrast dialog (TMultiscaleDialog: one worker, TPSKavelThread, for
+// the dialog's life; pre-calculation, stored settings, live preview, OK).
 //
-// The dialog reads the host image once into ImageContainer, shows the preview window beside
-// itself and keeps one worker (TPSKavelThread) for its whole life. Opening: the levels of the
-// preview section are pre-calculated, the stored settings loaded, then the first preview is
-// recombined. Every slider, committed edit or "Suppress halos" change recombines the preview;
-// a change that arrives while a preview runs (FUpdateNeeded) gets one more run when that
-// result comes in. A moved section pre-calculates again; a section moved while a
-// pre-calculation runs is pre-calculated as soon as that one ends, so the preview always
-// shows the section the preview window frames. OK pre-calculates the whole image,
-// recombines it into the output buffer, saves the settings to section "Kavel" and closes.
-//
-// A failed pre-calculation (no memory for the levels) is reported in one clear message and
-// leaves the dialog usable: the worker is replaced, and moving a slider pre-calculates again.
+// Every slider, committed edit or "Suppress halos" change recombines the preview. The
+// stored settings are section "Kavel"; Reset sets the five sliders to 0 and leaves
+// "Suppress halos" as it is.
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <memory>
 
 #include "host/host_image.h"
-#include "image/bitmap24.h"
-#include "image/data_container_rgb.h"
 #include "plugins/kavel/kavel_engine.h"
 #include "plugins/kavel/kavel_thread.h"
-#include "ui/form.h"
+#include "plugins/tessel/multiscale_dialog.h"
 #include "ui/num_edit.h"
-#include "ui/preview_form.h"
-#include "ui/rect.h"
-#include "ui/status_form.h"
 #include "ui/track_edit_pair.h"
 #include "ui/widgets.h"
 
@@ -36,23 +22,12 @@ namespace corvex::kavel {
 // Section of the settings file; keys "Layer1" .. "Layer5" (integer), "SuppressHalos".
 inline constexpr char kSettingsSection[] = "Kavel";
 
-class TfrmPSKavel : public ui::Form {
+class TfrmPSKavel : public tessel::TMultiscaleDialog<TPSKavelThread, KavelWork> {
   public:
     explicit TfrmPSKavel(const host::HostImage& image);  // FormCreate
-    ~TfrmPSKavel() override;
-
-    // True when the image could not be read for want of memory; the dialog then closed
-    // with Cancel at once.
-    bool OutOfMemory() const { return out_of_memory_; }
-    // True once the preview section's levels are ready (tests wait for it).
-    bool LayersReady() const { return layers_ready_; }
-    // True while a preview recombination runs.
-    bool PreviewRunning() const { return preview_running_; }
-    // True while a pre-calculation runs.
-    bool Calculating() const { return calculating_; }
 
     // Enabled state of OK and of every control inside grpSettings (Cancel stays enabled).
-    void EnableAdjustments(bool enable);
+    void EnableAdjustments(bool enable) override;
     // The settings the next preview or final run uses: the five edits and the check box.
     KavelSettings AdjustmentSettings() const;
 
@@ -90,57 +65,15 @@ class TfrmPSKavel : public ui::Form {
                 &pairVeryLargeDetail};
     }
 
-    bool FUpdateNeeded = false;
-    ui::Rect FImageSection;  // the section of the last pre-calculation
-    bool FPreviewEnabled = false;
-    std::unique_ptr<ui::TfrmPreview> FPreview;
-    std::unique_ptr<ui::TfrmStatus> FStatus;
-    std::unique_ptr<image::TDataContainerRGB> ImageContainer;
-    // The preview section's container, and the whole image's container of the final run.
-    std::unique_ptr<image::TDataContainerRGB> FData;
-    std::unique_ptr<image::TDataContainerRGB> FFinalData;
-    // Declared after the containers and windows it uses, so it ends before they go.
-    std::unique_ptr<TPSKavelThread> FWaveletThread;
-
-    // The host image description.
-    void* inData = nullptr;
-    void* outData = nullptr;
-    std::int32_t BPP = 0;
-    std::int32_t PS_Width = 0;
-    std::int32_t PS_Height = 0;
-    std::int32_t PS_Stride = 0;
-    std::int32_t OutStride = 0;
-    bool ColorImage = false;
+  protected:
+    KavelSettings SettingsForRun() override { return AdjustmentSettings(); }
+    void LoadSettings() override;
+    void SaveSettings() override;
 
   private:
     void LayoutControls();
     void InstallHandlers();
-    void FormShow();
-    void FormCloseQuery();
-    void StartUp();
-
-    void SectionChanged();
-    void PreCalculate(bool preview);
-    void StartWorker(image::TDataContainerRGB* source, TWaveletTask task, bool preview);
-    void StartPreview();
-    void StartFinal();
-    void WaveletsReady();
-    void Progress(const ui::Message& message);
-    void ProcessingDone();
-    void TaskFailed();
-    void ShowPreviewPicture();
     void ResetAdjustments();
-    void LoadSettings();
-    void SaveSettings();
-
-    bool out_of_memory_ = false;
-    bool closing_ = false;
-    bool final_running_ = false;   // from OK until the output is written or the run fails
-    bool layers_ready_ = false;    // the worker holds the preview section's levels
-    bool calculating_ = false;     // a pre-calculation has not reported yet
-    bool section_pending_ = false; // the section moved while a pre-calculation ran
-    bool preview_running_ = false;
-    std::int32_t progress_ = 0;
 };
 
 }  // namespace corvex::kavel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "math/fft_2d.h"
 #include "platform/parallel_for.h"
@@ -11,18 +12,43 @@
 namespace corvex::morrow {
 namespace {
 
-void Copy(float* dst, const float* src, std::size_t count) {
-    ForSamples(count, [&](std::size_t b, std::size_t e) {
-        std::memcpy(dst + b, src + b, (e - b) * sizeof(float));
+float Max0(float v) { return v > 0.0f ? v : 0.0f; }
+
+// One operation on two floats taken in double and rounded to float gives the float
+// operation's own result (double holds more than twice float's precision), so the single
+// products, quotients and sums below are written in float, where they vectorise.
+
+// b := obs / b, a zero denominator counting as one; a denominator so small that the
+// quotient overflows counts as zero too.
+void Quotient(const float* __restrict obs, float* __restrict b, std::size_t count) {
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    for (std::size_t i = 0; i < count; ++i) {
+        const float d = b[i] == 0.0f ? 1.0f : b[i];
+        const float q = obs[i] / d;
+        b[i] = std::fabs(q) <= kLargest ? q : obs[i];
+    }
+}
+
+// a := b := source.
+void CopyTwice(float* a, float* b, const float* source, std::size_t count) {
+    ForSamples(count, [&](std::size_t lo, std::size_t hi) {
+        std::memcpy(a + lo, source + lo, (hi - lo) * sizeof(float));
+        std::memcpy(b + lo, source + lo, (hi - lo) * sizeof(float));
     });
 }
 
-float Max0(float v) { return v > 0.0f ? v : 0.0f; }
+// out := max(in, 0), the result of a run without iterations.
+void ClampBelowZero(float* out, const float* in, std::size_t count) {
+    ForSamples(count, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) out[i] = Max0(in[i]);
+    });
+}
 
 }  // namespace
 
-void MultiplySpectrum(float* target_re, float* target_im, const float* kernel_re,
-                      const float* kernel_im, std::size_t count, bool conjugate) {
+void MultiplySpectrum(float* __restrict target_re, float* __restrict target_im,
+                      const float* __restrict kernel_re, const float* __restrict kernel_im,
+                      std::size_t count, bool conjugate) {
     if (conjugate) {
         for (std::size_t i = 0; i < count; ++i) {
             const float tr = target_re[i], ti = target_im[i];
@@ -51,15 +77,31 @@ WorkPlane& DeconvolutionSolvers::Take(WorkPlane& plane, bool with_imaginary) {
     return plane;
 }
 
-float* DeconvolutionSolvers::KernelPlane() { return Take(x_, true).Re(); }
+float* DeconvolutionSolvers::KernelPlane() {
+    const bool fresh = x_.Empty();
+    WorkPlane& x = Take(x_, true);
+    // The caller writes the kernel on one thread; the pages are faulted in by all.
+    if (fresh) TouchInParallel(x.Re(), x.SampleCount());
+    return x.Re();
+}
+
+// Eight running sums and maxima per row, combined in a fixed order: the loops vectorise
+// and the result does not depend on the number of threads.
+constexpr int kLanes = 8;
 
 double DeconvolutionSolvers::Sum(const float* plane) {
     row_values_.resize(std::size_t(height_));
-    ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
+    ParallelForRows(height_, kRowTaskPixels, width_, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t y = begin; y < end; ++y) {
             const float* row = plane + std::size_t(y) * std::size_t(width_);
+            double lanes[kLanes] = {};
+            std::int32_t x = 0;
+            for (; x + kLanes <= width_; x += kLanes) {
+                for (int k = 0; k < kLanes; ++k) lanes[k] += row[x + k];
+            }
             double s = 0.0;
-            for (std::int32_t x = 0; x < width_; ++x) s += row[x];
+            for (; x < width_; ++x) s += row[x];
+            for (const double lane : lanes) s += lane;
             row_values_[std::size_t(y)] = s;
         }
     });
@@ -70,11 +112,18 @@ double DeconvolutionSolvers::Sum(const float* plane) {
 
 float DeconvolutionSolvers::Max(const float* plane) {
     row_values_.resize(std::size_t(height_));
-    ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
+    ParallelForRows(height_, kRowTaskPixels, width_, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t y = begin; y < end; ++y) {
             const float* row = plane + std::size_t(y) * std::size_t(width_);
+            float lanes[kLanes];
+            std::fill(lanes, lanes + kLanes, row[0]);
+            std::int32_t x = 0;
+            for (; x + kLanes <= width_; x += kLanes) {
+                for (int k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], row[x + k]);
+            }
             float m = row[0];
-            for (std::int32_t x = 1; x < width_; ++x) m = std::max(m, row[x]);
+            for (; x < width_; ++x) m = std::max(m, row[x]);
+            for (const float lane : lanes) m = std::max(m, lane);
             row_values_[std::size_t(y)] = m;
         }
     });
@@ -83,28 +132,57 @@ float DeconvolutionSolvers::Max(const float* plane) {
     return result;
 }
 
+void DeconvolutionSolvers::Forward(const WorkPlane& x) {
+    if (!plan_) plan_ = std::make_unique<math::Fft2DPlan>(width_, height_);
+    plan_->ForwardReal(x.Re(), x.Im());
+}
+
+void DeconvolutionSolvers::Inverse(const WorkPlane& x) {
+    if (!plan_) plan_ = std::make_unique<math::Fft2DPlan>(width_, height_);
+    plan_->InverseReal(x.Re(), x.Im());
+}
+
 void DeconvolutionSolvers::TransformKernel() {
     Take(x_, true);
-    if (spectrum_.Empty()) spectrum_ = WorkPlane(half_width_, height_, true);
-    math::ForwardRealFFT2D(x_.Re(), x_.Im(), width_, height_);
-    ParallelFor(height_, 64, [&](std::int64_t begin, std::int64_t end) {
-        for (auto v = std::int32_t(begin); v < end; ++v) {
-            std::memcpy(spectrum_.Row(v), x_.Row(v), sizeof(float) * std::size_t(half_width_));
-            std::memcpy(spectrum_.ImRow(v), x_.ImRow(v),
-                        sizeof(float) * std::size_t(half_width_));
-        }
-    });
+    if (spectrum_.Empty()) {
+        spectrum_ = WorkPlane(half_width_, height_, true);
+    }
+    Forward(x_);
+    ParallelForRows(
+        height_, kRowTaskPixels, half_width_, [&](std::int64_t begin, std::int64_t end) {
+            for (auto v = std::int32_t(begin); v < end; ++v) {
+                std::memcpy(spectrum_.Row(v), x_.Row(v), sizeof(float) * std::size_t(half_width_));
+                std::memcpy(spectrum_.ImRow(v), x_.ImRow(v),
+                            sizeof(float) * std::size_t(half_width_));
+            }
+        });
+}
+
+void DeconvolutionSolvers::SquareSpectrum() {
+    ParallelForRows(height_, kRowTaskPixels, half_width_,
+                    [&](std::int64_t begin, std::int64_t end) {
+                        for (auto v = std::int32_t(begin); v < end; ++v) {
+                            float* re = spectrum_.Row(v);
+                            float* im = spectrum_.ImRow(v);
+                            for (std::int32_t u = 0; u < half_width_; ++u) {
+                                const double kr = re[u], ki = im[u];
+                                re[u] = static_cast<float>(kr * kr - ki * ki);
+                                im[u] = static_cast<float>(2.0 * kr * ki);
+                            }
+                        }
+                    });
 }
 
 void DeconvolutionSolvers::Convolve(const WorkPlane& x, bool conjugate) {
-    math::ForwardRealFFT2D(x.Re(), x.Im(), width_, height_);
-    ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
-        for (auto v = std::int32_t(begin); v < end; ++v) {
-            MultiplySpectrum(x.Row(v), x.ImRow(v), spectrum_.Row(v), spectrum_.ImRow(v),
-                             std::size_t(half_width_), conjugate);
-        }
-    });
-    math::InverseRealFFT2D(x.Re(), x.Im(), width_, height_);
+    Forward(x);
+    ParallelForRows(
+        height_, kRowTaskPixels, half_width_, [&](std::int64_t begin, std::int64_t end) {
+            for (auto v = std::int32_t(begin); v < end; ++v) {
+                MultiplySpectrum(x.Row(v), x.ImRow(v), spectrum_.Row(v), spectrum_.ImRow(v),
+                                 std::size_t(half_width_), conjugate);
+            }
+        });
+    Inverse(x);
 }
 
 SolveOutcome DeconvolutionSolvers::Solve(WorkPlane& g, const SolverSettings& settings,
@@ -128,34 +206,33 @@ SolveOutcome DeconvolutionSolvers::Solve(WorkPlane& g, const SolverSettings& set
     return SolveOutcome::kDone;
 }
 
+// The iterative solvers below keep the estimate f apart from the plane b that is blurred in
+// place. Each update reads and writes f at the same sample (so the loop vectorises without
+// an overlap check); the last update writes the result straight into g.
+
 SolveOutcome DeconvolutionSolvers::VanCittert(WorkPlane& g, const SolverSettings& s,
                                               JobSink& sink) {
     if (sink.Terminated()) return SolveOutcome::kCancelled;
-    const auto beta = static_cast<float>(s.Strength / 10.0);
+    const double beta = static_cast<float>(s.Strength / 10.0);
     TransformKernel();
     float* f = Take(y_, false).Re();
     float* b = x_.Re();
-    const float* obs = g.Re();
+    float* obs = g.Re();
     const std::size_t n = g.SampleCount();
-    Copy(f, obs, n);
-    Copy(b, obs, n);
+    CopyTwice(b, f, obs, n);
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
         Convolve(x_, false);
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            for (std::size_t i = lo; i < hi; ++i) {
-                const float v = Max0(
-                    static_cast<float>(f[i] + double{beta} * (double{obs[i]} - b[i])));
-                b[i] = v;
-                f[i] = v;
-            }
-        });
+        const bool last = it == s.Iterations;
+        UpdateEstimate(
+            n, last, f, b, obs,
+            [=](std::size_t i) {
+                return Max0(static_cast<float>(f[i] + beta * (obs[i] - double{b[i]})));
+            },
+            kLastEstimate);
         sink.Post(kIterationDone, 0, 0);
         if (sink.Terminated()) return SolveOutcome::kCancelled;
     }
-    float* out = g.Re();
-    ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-        for (std::size_t i = lo; i < hi; ++i) out[i] = Max0(b[i]);
-    });
+    if (s.Iterations < 1) ClampBelowZero(obs, obs, n);
     return SolveOutcome::kDone;
 }
 
@@ -170,106 +247,93 @@ SolveOutcome DeconvolutionSolvers::JansenVanCittert(WorkPlane& g, const SolverSe
     TransformKernel();
     float* f = Take(y_, false).Re();
     float* b = x_.Re();
-    const float* obs = g.Re();
+    float* obs = g.Re();
     const std::size_t n = g.SampleCount();
-    Copy(f, obs, n);
-    Copy(b, obs, n);
+    CopyTwice(b, f, obs, n);
+    auto step = [=](std::size_t i) {
+        const float t = b[i] - a;
+        const auto gamma = static_cast<float>(1.0 - double{t} * t * c);
+        const auto v = static_cast<float>(f[i] + double{gamma} * (obs[i] - double{b[i]}));
+        return std::min(Max0(v), top);
+    };
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
         Convolve(x_, false);
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            for (std::size_t i = lo; i < hi; ++i) {
-                const auto t = static_cast<float>(double{b[i]} - a);
-                const auto gamma = static_cast<float>(1.0 - double{t} * t * c);
-                float v = static_cast<float>(f[i] + double{gamma} * (double{obs[i]} - b[i]));
-                v = std::min(Max0(v), top);
-                f[i] = v;
-                b[i] = v;  // the next iteration blurs the new estimate
-            }
-        });
+        const bool last = it == s.Iterations;
+        UpdateEstimate(n, last, f, b, obs, step, kLastEstimate);
         if (sink.Terminated()) return SolveOutcome::kCancelled;
         sink.Post(kIterationDone, 0, 0);
     }
-    float* out = g.Re();
-    ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-        for (std::size_t i = lo; i < hi; ++i) out[i] = Max0(f[i]);
-    });
+    if (s.Iterations < 1) ClampBelowZero(obs, obs, n);
     return SolveOutcome::kDone;
 }
 
+// Each step adds conv(obs - conv(f)) = conv(obs) - conv(conv(f)) to f: conv(obs) is taken
+// once, into g, and every iteration then needs one transform pair, with the squared kernel
+// spectrum, instead of two.
 SolveOutcome DeconvolutionSolvers::Landweber(WorkPlane& g, const SolverSettings& s,
                                              JobSink& sink) {
     if (sink.Terminated()) return SolveOutcome::kCancelled;
-    const float top = Max(g.Re());
+    float* obs = g.Re();
+    const float top = Max(obs);
     TransformKernel();
     float* f = Take(y_, false).Re();
     float* b = x_.Re();
-    const float* obs = g.Re();
     const std::size_t n = g.SampleCount();
-    Copy(f, obs, n);
-    Copy(b, obs, n);
+    CopySamples(b, obs, n);
+    Convolve(x_, false);
+    ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) {
+            f[i] = obs[i];
+            obs[i] = b[i];  // g holds conv(obs) from here on
+            b[i] = f[i];
+        }
+    });
+    SquareSpectrum();
+    const float* blurred_obs = obs;
+    auto step = [=](std::size_t i) {
+        return std::min(Max0(static_cast<float>(f[i] + (double{blurred_obs[i]} - b[i]))), top);
+    };
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
         Convolve(x_, false);
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            for (std::size_t i = lo; i < hi; ++i) b[i] = obs[i] - b[i];
-        });
-        Convolve(x_, false);
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            for (std::size_t i = lo; i < hi; ++i) {
-                const float v = std::min(Max0(static_cast<float>(double{f[i]} + b[i])), top);
-                b[i] = v;
-                f[i] = v;
-            }
-        });
+        const bool last = it == s.Iterations;
+        UpdateEstimate(n, last, f, b, obs, step, kLastEstimate);
         if (sink.Terminated()) return SolveOutcome::kCancelled;
         sink.Post(kIterationDone, 0, 0);
     }
-    float* out = g.Re();
-    ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-        for (std::size_t i = lo; i < hi; ++i) out[i] = Max0(b[i]);
-    });
+    if (s.Iterations < 1) ClampBelowZero(obs, f, n);
     return SolveOutcome::kDone;
 }
 
 SolveOutcome DeconvolutionSolvers::LucyRichardson(WorkPlane& g, const SolverSettings& s,
                                                   JobSink& sink) {
     if (sink.Terminated()) return SolveOutcome::kCancelled;
-    const float strength = s.Strength;
-    const auto keep = static_cast<float>(1.0 - strength);
+    const double strength = s.Strength;
+    const double keep = static_cast<float>(1.0 - strength);
     TransformKernel();
     float* f = Take(y_, false).Re();
     float* b = x_.Re();
-    const float* obs = g.Re();
+    float* obs = g.Re();
     const std::size_t n = g.SampleCount();
-    Copy(f, obs, n);
-    Copy(b, obs, n);
+    CopyTwice(b, f, obs, n);
+    auto step = [=](std::size_t i) { return std::clamp(f[i] * b[i], 0.0f, 1.0f); };
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
         Convolve(x_, false);
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            for (std::size_t i = lo; i < hi; ++i) {
-                const float d = b[i] == 0.0f ? 1.0f : b[i];
-                const auto q = static_cast<float>(double{obs[i]} / d);
-                // A denominator so small that the quotient overflows counts as zero.
-                b[i] = std::isfinite(q) ? q : obs[i];
-            }
-        });
+        ForSamples(n, [&](std::size_t lo, std::size_t hi) { Quotient(obs + lo, b + lo, hi - lo); });
         Convolve(x_, true);
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            for (std::size_t i = lo; i < hi; ++i) {
-                float v = static_cast<float>(double{f[i]} * b[i]);
-                v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-                f[i] = v;
-                b[i] = v;  // the next iteration blurs the new estimate
-            }
+        const bool last = it == s.Iterations;
+        UpdateEstimate(n, last, f, b, obs, step, [=](std::size_t i, float v) {
+            return static_cast<float>(obs[i] * keep + v * strength);
         });
         if (sink.Terminated()) return SolveOutcome::kCancelled;
         sink.Post(kIterationDone, 0, 0);
     }
-    float* out = g.Re();
-    ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-        for (std::size_t i = lo; i < hi; ++i) {
-            out[i] = static_cast<float>(double{out[i]} * keep + double{Max0(f[i])} * strength);
-        }
-    });
+    if (s.Iterations < 1) {
+        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+            for (std::size_t i = lo; i < hi; ++i) {
+                obs[i] = static_cast<float>(obs[i] * keep + Max0(obs[i]) * strength);
+            }
+        });
+    }
     return SolveOutcome::kDone;
 }
 

@@ -13,9 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "image/job_sink.h"
+#include "math/fft_2d.h"
 #include "plugins/morrow/gd_types.h"
 #include "plugins/morrow/work_plane.h"
 
@@ -38,6 +40,12 @@ class DeconvolutionSolvers {
 
   private:
     void TransformKernel();
+    // The kernel spectrum H := H * H: convolution with the kernel twice over.
+    void SquareSpectrum();
+    // The real-input transforms of a plane at the solvers' size, through one plan kept for
+    // every later call.
+    void Forward(const WorkPlane& x);
+    void Inverse(const WorkPlane& x);
     // X := conv(X) or, with `conjugate`, the correlation with the kernel.
     void Convolve(const WorkPlane& x, bool conjugate);
     // The plane, allocated at the solvers' size on first use.
@@ -62,11 +70,13 @@ class DeconvolutionSolvers {
     WorkPlane z_;              // third work plane, for maximum entropy and total variation
     WorkPlane spectrum_;       // kernel spectrum, half_width_ x height
     std::vector<double> row_values_;  // one per row, for Sum and Max
+    std::vector<float> band_rows_;    // row buffers of the total variation sweep
+    std::unique_ptr<math::Fft2DPlan> plan_;
 };
 
 // Target := Target * Kernel, or Target * conj(Kernel) with `conjugate`, for every complex
 // sample of two equal-sized planes (real parts in re, imaginary parts in im), multiplied
-// and added in float.
+// and added in float. The four planes must not overlap.
 void MultiplySpectrum(float* target_re, float* target_im, const float* kernel_re,
                       const float* kernel_im, std::size_t count, bool conjugate);
 

@@ -1,14 +1,14 @@
-// Maximum entropy, total variation and weighted derivative: the solvers that work beyond a
-// plain convolution per step.
+// Maximum entropy and weighted derivative: solvers that work beyond a plain convolution
+// per step.
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
 
-#include "math/fft_2d.h"
 #include "platform/parallel_for.h"
 #include "plugins/morrow/deconvolution_solvers.h"
 #include "plugins/morrow/sample_loops.h"
@@ -22,6 +22,9 @@ constexpr float kLargestSafeExponent = 80.0f;
 
 }  // namespace
 
+// The exponents lambda start at zero, whose correlation with the kernel is zero: the first
+// distribution is uniform without a transform. log(g / c) = log(g) - log(c), so log(g) is
+// taken once, into g, instead of once per iteration.
 SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSettings& s,
                                                   JobSink& sink) {
     if (sink.Terminated()) return SolveOutcome::kCancelled;
@@ -34,53 +37,71 @@ SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSett
             lambda[i] = 0.0f;
         }
     });
+    const auto sum_g = static_cast<float>(Sum(obs));
+    float* log_obs = obs;  // g holds log(g) from here on; NaN marks a sample without one
+    ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) {
+            log_obs[i] = obs[i] >= 0.0f ? static_cast<float>(std::log(double{obs[i]}))
+                                        : std::numeric_limits<float>::quiet_NaN();
+        }
+    });
     TransformKernel();
     WorkPlane& p = x_;
     WorkPlane& q = Take(z_, true);
-    const auto sum_g = static_cast<float>(Sum(obs));
+    float* pr = p.Re();
+    float* qr = q.Re();
     float c = 1.0f;
     for (std::int32_t it = 1; it <= s.Iterations; ++it) {
-        std::memcpy(p.Re(), lambda, n * sizeof(float));
-        math::ForwardRealFFT2D(p.Re(), p.Im(), width_, height_);
-        // Correlation with the kernel, the products taken in double.
-        ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
-            for (auto v = std::int32_t(begin); v < end; ++v) {
-                float* re = p.Row(v);
-                float* im = p.ImRow(v);
-                const float* kr = spectrum_.Row(v);
-                const float* ki = spectrum_.ImRow(v);
-                for (std::int32_t u = 0; u < half_width_; ++u) {
-                    const double tr = re[u], ti = im[u];
-                    re[u] = static_cast<float>(tr * kr[u] + ti * ki[u]);
-                    im[u] = static_cast<float>(ti * kr[u] - tr * ki[u]);
+        if (it == 1) {
+            ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+                std::fill(qr + lo, qr + hi, 1.0f);  // exp(0)
+            });
+        } else {
+            Forward(p);
+            // Correlation with the kernel, the products taken in double.
+            ParallelForRows(height_, kRowTaskPixels, half_width_,
+                            [&](std::int64_t begin, std::int64_t end) {
+                                for (auto v = std::int32_t(begin); v < end; ++v) {
+                                    float* __restrict re = p.Row(v);
+                                    float* __restrict im = p.ImRow(v);
+                                    const float* __restrict kr = spectrum_.Row(v);
+                                    const float* __restrict ki = spectrum_.ImRow(v);
+                                    for (std::int32_t u = 0; u < half_width_; ++u) {
+                                        const double tr = re[u], ti = im[u];
+                                        re[u] = static_cast<float>(tr * kr[u] + ti * ki[u]);
+                                        im[u] = static_cast<float>(ti * kr[u] - tr * ki[u]);
+                                    }
+                                }
+                            });
+            Inverse(p);
+            const float top = Max(pr);
+            const double shift = top > kLargestSafeExponent ? top : 0.0;
+            ForSamples(n, [&](std::size_t lo, std::size_t hi) {
+                for (std::size_t i = lo; i < hi; ++i) {
+                    qr[i] = static_cast<float>(std::exp(double{pr[i]} - shift));
                 }
-            }
-        });
-        math::InverseRealFFT2D(p.Re(), p.Im(), width_, height_);
-        const float top = Max(p.Re());
-        const double shift = top > kLargestSafeExponent ? top : 0.0;
-        float* pr = p.Re();
+            });
+        }
+        const auto total = static_cast<float>(Sum(qr));
         ForSamples(n, [&](std::size_t lo, std::size_t hi) {
             for (std::size_t i = lo; i < hi; ++i) {
-                pr[i] = static_cast<float>(std::exp(double{pr[i]} - shift));
-            }
-        });
-        const auto total = static_cast<float>(Sum(pr));
-        float* qr = q.Re();
-        ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-            for (std::size_t i = lo; i < hi; ++i) {
-                pr[i] = static_cast<float>(double{pr[i]} / total);
-                qr[i] = pr[i];
+                const float v = qr[i] / total;
+                pr[i] = v;
+                qr[i] = v;
             }
         });
         Convolve(q, false);
         const auto sum_q = static_cast<float>(Sum(qr));
-        c = static_cast<float>(double{sum_g} / sum_q);
+        c = sum_g / sum_q;
+        const double log_c = std::log(double{c});
+        const bool last = it == s.Iterations;
         ForSamples(n, [&](std::size_t lo, std::size_t hi) {
             for (std::size_t i = lo; i < hi; ++i) {
                 const double lq = qr[i] > 0.0f ? std::log(double{qr[i]}) : 0.0;
-                const double lg = obs[i] >= 0.0f ? std::log(double{obs[i]} / c) : 0.0;
-                lambda[i] = static_cast<float>(double{lambda[i]} + lg - lq);
+                const double lg = std::isnan(log_obs[i]) ? 0.0 : log_obs[i] - log_c;
+                const auto next = static_cast<float>(double{lambda[i]} + lg - lq);
+                lambda[i] = next;
+                if (!last) pr[i] = next;  // the next iteration's transform input
             }
         });
         sink.Post(kIterationDone, 0, 0);
@@ -88,115 +109,11 @@ SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSett
     }
     if (s.Iterations < 1) {
         // No iteration ran: the estimate is the initial zero plane.
-        std::memset(p.Re(), 0, n * sizeof(float));
+        std::memset(pr, 0, n * sizeof(float));
     }
-    const float* pr = p.Re();
     ForSamples(n, [&](std::size_t lo, std::size_t hi) {
-        for (std::size_t i = lo; i < hi; ++i) obs[i] = static_cast<float>(double{pr[i]} * c);
+        for (std::size_t i = lo; i < hi; ++i) obs[i] = pr[i] * c;
     });
-    return SolveOutcome::kDone;
-}
-
-SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSettings& s,
-                                                  JobSink& sink) {
-    if (sink.Terminated()) return SolveOutcome::kCancelled;
-    TransformKernel();
-    const float eps = 0.004f;
-    const auto lambda = static_cast<float>(std::pow(1.07, s.Smoothing / 1.5) / 100000.0);
-    const auto tau = static_cast<float>(1.9 / (double{lambda} * 8.0 / eps + 1.0));
-    const auto e2 = static_cast<float>(double{eps} * eps);
-    const std::size_t n = g.SampleCount();
-    float* obs = g.Re();
-    float* est = Take(z_, false).Re();  // C
-    float* br = Take(y_, false).Re();   // B, vertical component
-    WorkPlane& a = x_;
-
-    // A multiplied by a real factor per frequency: Re(H) or Re(H) squared.
-    auto filter = [&](bool squared) {
-        math::ForwardRealFFT2D(a.Re(), a.Im(), width_, height_);
-        ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
-            for (auto v = std::int32_t(begin); v < end; ++v) {
-                float* re = a.Row(v);
-                float* im = a.ImRow(v);
-                const float* hr = spectrum_.Row(v);
-                for (std::int32_t u = 0; u < half_width_; ++u) {
-                    const float k = squared ? static_cast<float>(double{hr[u]} * hr[u]) : hr[u];
-                    re[u] = static_cast<float>(double{re[u]} * k);
-                    im[u] = static_cast<float>(double{im[u]} * k);
-                }
-            }
-        });
-        math::InverseRealFFT2D(a.Re(), a.Im(), width_, height_);
-    };
-
-    std::memcpy(est, obs, n * sizeof(float));
-    std::memcpy(a.Re(), obs, n * sizeof(float));
-    filter(false);
-    std::memcpy(obs, a.Re(), n * sizeof(float));  // g now holds the back-projection
-
-    const std::int32_t w = width_, h = height_;
-    for (std::int32_t it = 1; it <= s.Iterations; ++it) {
-        std::memcpy(a.Re(), est, n * sizeof(float));
-        filter(true);
-        float* bi = a.Im();  // horizontal component; A's imaginary plane is free now
-        // The normalised forward differences of the estimate as it stands; the last column
-        // and the last row have none in the direction that leaves the plane.
-        auto gradient = [e2](float dy, float dx, float* vr, float* hr) {
-            const auto nrm =
-                static_cast<float>(1.0 / std::sqrt(double{e2} + double{dy} * dy + double{dx} * dx));
-            *vr = static_cast<float>(double{dy} * nrm);
-            *hr = static_cast<float>(double{dx} * nrm);
-        };
-        ParallelFor(h, 16, [&](std::int64_t begin, std::int64_t end) {
-            for (auto y = std::int32_t(begin); y < end; ++y) {
-                const float* row = est + std::size_t(y) * w;
-                const float* below = row + w;
-                float* vr = br + std::size_t(y) * w;
-                float* hr = bi + std::size_t(y) * w;
-                if (y < h - 1) {
-                    for (std::int32_t x = 0; x < w - 1; ++x) {
-                        gradient(static_cast<float>(double{below[x]} - row[x]),
-                                 static_cast<float>(double{row[x + 1]} - row[x]), vr + x, hr + x);
-                    }
-                    gradient(static_cast<float>(double{below[w - 1]} - row[w - 1]), 0.0f,
-                             vr + w - 1, hr + w - 1);
-                } else {
-                    for (std::int32_t x = 0; x < w - 1; ++x) {
-                        gradient(0.0f, static_cast<float>(double{row[x + 1]} - row[x]), vr + x,
-                                 hr + x);
-                    }
-                    gradient(0.0f, 0.0f, vr + w - 1, hr + w - 1);
-                }
-            }
-        });
-        // The step, from the start-of-iteration estimate (each sample reads only itself);
-        // the first row and column have no divergence term.
-        const float* ar = a.Re();
-        ParallelFor(h, 16, [&](std::int64_t begin, std::int64_t end) {
-            for (auto y = std::int32_t(begin); y < end; ++y) {
-                const std::size_t row = std::size_t(y) * w;
-                float* c = est + row;
-                const float* av = ar + row;
-                const float* gv = obs + row;
-                const float* vr = br + row;
-                const float* vr_above = y > 0 ? vr - w : vr;
-                const float* hr = bi + row;
-                const std::int32_t plain_end = y == 0 ? w : 1;
-                for (std::int32_t x = 0; x < plain_end; ++x) {
-                    c[x] = static_cast<float>(c[x] - double{tau} * (double{av[x]} - gv[x]));
-                }
-                for (std::int32_t x = plain_end; x < w; ++x) {
-                    const auto div = static_cast<float>(
-                        -((double{vr[x]} - vr_above[x]) + (double{hr[x]} - hr[x - 1])));
-                    c[x] = static_cast<float>(
-                        c[x] - double{tau} * (double{av[x]} - gv[x] + double{lambda} * div));
-                }
-            }
-        });
-        if (sink.Terminated()) return SolveOutcome::kCancelled;
-        sink.Post(kIterationDone, 0, 0);
-    }
-    std::memcpy(obs, est, n * sizeof(float));
     return SolveOutcome::kDone;
 }
 
@@ -251,8 +168,8 @@ SolveOutcome DeconvolutionSolvers::WeightedDerivative(WorkPlane& g, const Solver
 
     WorkPlane& gp = x_;
     const std::size_t n = g.SampleCount();
-    std::memcpy(gp.Re(), g.Re(), n * sizeof(float));
-    math::ForwardRealFFT2D(gp.Re(), gp.Im(), width_, height_);
+    CopySamples(gp.Re(), g.Re(), n);
+    Forward(gp);
     ParallelFor(height_, 16, [&](std::int64_t begin, std::int64_t end) {
         for (auto v = std::int32_t(begin); v < end; ++v) {
             float* re = gp.Row(v);
@@ -283,7 +200,7 @@ SolveOutcome DeconvolutionSolvers::WeightedDerivative(WorkPlane& g, const Solver
             }
         }
     });
-    math::InverseRealFFT2D(gp.Re(), gp.Im(), width_, height_);
+    Inverse(gp);
     float* out = g.Re();
     const float* res = gp.Re();
     ForSamples(n, [&](std::size_t lo, std::size_t hi) {

@@ -28,15 +28,20 @@ inline constexpr SizeRange kMotionSizeRange = {100.0, 10000, 500};
 
 // Stored positions: size = position / 100, kurtosis and strength = position / 10, aspect
 // ratio = 1 - position / 100, the others = position. The size entry holds the parametric
-// range; the dialog widens it for the motion-blur kernel.
+// range; the dialog widens it for the motion-blur kernel. The iteration count is typed as
+// any number and rounded by its bar, as the dialog's edit does.
 inline const ui::SettingsTable kGDSettings = {
     {.kind = ui::SettingKind::kPosition, .key = "BlurKernelSize", .stored_default = 200,
-     .option = "size", .help = "kernel size (motion blur: length in pixels)",
+     .option = "size",
+     .help = "kernel size (parametric, at most 10) or motion-blur length, in steps of 0.01 "
+             "from 0.1",
      .position_min = 10, .position_max = 1000, .value_min = 0.01, .value_max = 10,
      .value_default = 2},
     {.kind = ui::SettingKind::kPosition, .key = "BlurKernelKurtosis", .stored_default = 20,
-     .option = "kurtosis", .help = "kernel kurtosis (parametric)", .position_min = 1,
-     .position_max = 100, .value_min = 0.01, .value_max = 10, .value_default = 2},
+     .option = "kurtosis",
+     .help = "shape of the parametric kernel (2 is a Gaussian), in steps of 0.1 from 0.1",
+     .position_min = 1, .position_max = 100, .value_min = 0.01, .value_max = 10,
+     .value_default = 2},
     {.kind = ui::SettingKind::kPosition, .key = "BlurKernelAngle", .stored_default = 0,
      .option = "angle", .help = "kernel angle of rotation in degrees", .position_min = 0,
      .position_max = 180, .value_min = 0, .value_max = 180, .value_default = 0},
@@ -56,15 +61,15 @@ inline const ui::SettingsTable kGDSettings = {
      .option = "target", .help = "channels to deconvolve",
      .items = {"Luminance Channel", "RGB Channels"}, .words = {"luminance", "rgb"}},
     {.kind = ui::SettingKind::kPosition, .key = "Iterations", .stored_default = 10,
-     .option = "iterations", .help = "number of iterations", .position_min = 1,
-     .position_max = 100, .value_min = 1, .value_max = 100, .value_default = 10,
-     .whole_numbers = true},
+     .option = "iterations", .help = "number of iterations (rounded to a whole number)",
+     .position_min = 1, .position_max = 100, .value_min = 1, .value_max = 100,
+     .value_default = 10},
     {.kind = ui::SettingKind::kPosition, .key = "Smoothing", .stored_default = 10,
      .option = "smoothing", .help = "smoothing (total variation, weighted derivative)",
      .position_min = 1, .position_max = 100, .value_min = 1, .value_max = 100,
      .value_default = 10},
     {.kind = ui::SettingKind::kPosition, .key = "Strength", .stored_default = 10,
-     .option = "strength", .help = "strength (Van Cittert, Lucy-Richardson)",
+     .option = "strength", .help = "strength (Van Cittert, Lucy-Richardson), in steps of 0.1",
      .position_min = 1, .position_max = 100, .value_min = 1, .value_max = 10,
      .value_default = 1},
     {.kind = ui::SettingKind::kSwitch, .key = "LinearColorSpace", .stored_default = 1,
@@ -72,8 +77,8 @@ inline const ui::SettingsTable kGDSettings = {
     {.kind = ui::SettingKind::kSwitch, .key = "Dering", .stored_default = 0,
      .option = "dering", .help = "reduce ringing"},
     {.kind = ui::SettingKind::kPosition, .key = "DeringAmount", .stored_default = 50,
-     .option = "dering-amount", .help = "deringing strength", .position_min = 1,
-     .position_max = 100, .value_min = 0, .value_max = 100, .value_default = 50},
+     .option = "dering-amount", .help = "deringing strength in whole percent from 1",
+     .position_min = 1, .position_max = 100, .value_min = 0, .value_max = 100, .value_default = 50},
 };
 
 }  // namespace corvex::morrow

@@ -27,7 +27,8 @@
 //   static constexpr Task kCalculate, kProcess;
 //   static constexpr const char* kName;          // thread name and debugger prefix
 //   static constexpr const char* kShutdownText;  // written when the worker ends
-//   static constexpr std::uint32_t kMsgPlanesReady, kMsgProcessingDone, kMsgTaskFailed;
+//   static constexpr std::uint32_t kMsgProgress, kMsgPlanesReady, kMsgProcessingDone,
+//       kMsgTaskFailed;
 //   static void Calculate(Engine&, image::TDataContainerRGB&, const Settings&, JobSink&);
 // and Engine has DoProcessing(source, settings, preview, sink, bitmap*) and Release().
 #pragma once
@@ -233,6 +234,22 @@ class TDialogWorker : public ui::TWorkerThread {
     // Used by the worker thread only.
     typename Work::Engine engine_;
     image::Bitmap24 work_bitmap_;
+};
+
+// The worker of a dialog whose pre-calculation needs no settings, only the source (the
+// Multiscale Contrast and Wavelet Sharpen dialogs).
+template <class Work>
+class TPlanesWorker : public TDialogWorker<Work> {
+  public:
+    // Returns the pre-calculation's number (1, 2, ...), which its messages carry; with
+    // `image`, the task first copies the section of `image` from (left, top) on into
+    // `source`.
+    std::uint32_t RequestCalculation(image::TDataContainerRGB* source, bool preview,
+                                     const image::TDataContainerRGB* image = nullptr,
+                                     std::int32_t left = 0, std::int32_t top = 0) {
+        return this->SubmitCalculation(source, typename Work::Settings{}, preview, image, left,
+                                       top);
+    }
 };
 
 }  // namespace corvex::tessel

@@ -28,6 +28,7 @@ struct TesselWork {
     static constexpr Task kProcess = TWaveletTask::TSL_DO_PROCESSING;
     static constexpr const char* kName = "TTesselThread";
     static constexpr const char* kShutdownText = kThreadShutdownText;
+    static constexpr std::uint32_t kMsgProgress = tessel::kMsgProgress;
     static constexpr std::uint32_t kMsgPlanesReady = kMsgWaveletsReady;
     static constexpr std::uint32_t kMsgProcessingDone = tessel::kMsgProcessingDone;
     static constexpr std::uint32_t kMsgTaskFailed = tessel::kMsgTaskFailed;

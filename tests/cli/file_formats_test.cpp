@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "cli/command_line.h"
 #include "cli/image_file.h"
@@ -288,6 +289,33 @@ TEST_F(FileFormatsTest, TruncatedFilesSaySoPlainly) {
                 EXPECT_EQ(what.find(library_word), std::string::npos) << what;
             }
         }
+    }
+}
+
+// Reading reports its progress from the calling thread, in order, and stops when told to,
+// with nothing half-read handed back.
+TEST_F(FileFormatsTest, ReadingReportsProgressAndStopsWhenAsked) {
+    const FileImage image = SmoothImage(640, 480, 3, 8);
+    for (const char* name : {"p.png", "p.jpg", "p.tif", "p.webp"}) {
+        SCOPED_TRACE(name);
+        WriteImageFile(Path(name), image);
+        std::vector<int> seen;
+        ReadOptions watched;
+        const std::thread::id caller = std::this_thread::get_id();
+        watched.progress = [&](int percent) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            seen.push_back(percent);
+            return true;
+        };
+        EXPECT_EQ(ReadImageFile(Path(name), watched).width, 640);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GE(seen.front(), 0);
+        EXPECT_LE(seen.back(), 100);
+
+        ReadOptions stopped;
+        stopped.progress = [](int) { return false; };
+        EXPECT_THROW(ReadImageFile(Path(name), stopped), InterruptedError);
     }
 }
 

@@ -2,13 +2,9 @@
 // the output is the plug-in's OK path for them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
-#include "cli/host_buffer.h"
 #include "cli/image_file.h"
 #include "plugins/morrow/general_deconvolution_job.h"
 #include "tests/cli/tool_test_support.h"
@@ -16,7 +12,6 @@
 namespace corvex::cli {
 namespace {
 
-namespace fs = std::filesystem;
 using morrow::GDSettings;
 using morrow::TGDDeconvolutionType;
 using morrow::TGDProcessing;
@@ -29,21 +24,9 @@ FileImage Pattern(std::int32_t w, std::int32_t h, int channels, int bits) {
     return PatternImage(w, h, channels, bits, value, [](std::uint8_t) { return 0; });
 }
 
-class DeconvolutionCli : public ScratchFolderTest {
+class DeconvolutionCli : public FilterCliTest {
   protected:
-    DeconvolutionCli() : ScratchFolderTest("corvex-cli-deconvolution-") {}
-
-    // The tool's output for `options` on `input`.
-    FileImage Tool(const FileImage& input, const std::vector<std::string>& options) {
-        WriteImageFile(Path("in.png"), input);
-        std::vector<std::string> args = {"deconvolution", "--quiet"};
-        args.insert(args.end(), options.begin(), options.end());
-        args.push_back(Path("in.png"));
-        args.push_back(Path("out.png"));
-        std::string err;
-        EXPECT_EQ(RunToolExitCode(args, &err), 0) << err;
-        return ReadImageFile(Path("out.png"));
-    }
+    DeconvolutionCli() : FilterCliTest("deconvolution") {}
 };
 
 GDSettings Settings(TGDDeconvolutionType type, std::int32_t iterations, float strength,
@@ -88,15 +71,12 @@ TEST_F(DeconvolutionCli, OutputIsTheOkPathForTheDialogValues) {
         {{"--size", "0.05", "--aspect-ratio", "0.404", "--kurtosis", "1.26"}, shaped, 1, 8},
     };
     for (const Case& c : cases) {
-        const FileImage input = Pattern(37, 26, c.channels, c.bits);
-        const FileImage output = Tool(input, c.options);
-        HostBuffers buffers(input);
-        NullJobSink sink;
-        ASSERT_EQ(morrow::RunGeneralDeconvolutionJob(buffers.Image(), c.settings, sink),
-                  morrow::GDRunResult::kCompleted);
-        const std::string name = c.options.empty() ? "defaults" : c.options[1];
-        EXPECT_TRUE(output.bytes == buffers.OutputImage().bytes) << name;
-        EXPECT_FALSE(output.bytes == input.bytes) << name;
+        ExpectOutputIsOkPath(Pattern(37, 26, c.channels, c.bits), c.options,
+                             [&](const host::HostImage& image, JobSink& sink) {
+                                 return morrow::RunGeneralDeconvolutionJob(image, c.settings,
+                                                                           sink) ==
+                                        morrow::GDRunResult::kCompleted;
+                             });
     }
 }
 
@@ -111,7 +91,7 @@ TEST_F(DeconvolutionCli, RefusesValuesOutsideTheEdits) {
 TEST_F(DeconvolutionCli, TinyImagesAreProcessed) {
     for (const auto& [w, h] : {std::pair{1, 1}, std::pair{2, 5}}) {
         const FileImage input = Pattern(w, h, 3, 8);
-        const FileImage output = Tool(input, {"--kernel", "motion", "--size", "50"});
+        const FileImage output = Output(input, {"--kernel", "motion", "--size", "50"});
         EXPECT_EQ(output.width, w);
         EXPECT_EQ(output.height, h);
     }

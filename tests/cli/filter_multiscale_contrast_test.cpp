@@ -2,13 +2,9 @@
 // is the plug-in's OK path (and the preview its preview) for them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
-#include "cli/host_buffer.h"
 #include "cli/image_file.h"
 #include "plugins/Multiscale/multiscale_contrast_host.h"
 #include "tests/cli/tool_test_support.h"
@@ -16,7 +12,6 @@
 namespace corvex::cli {
 namespace {
 
-namespace fs = std::filesystem;
 namespace mc = multiscale_contrast;
 
 // Smooth ramps with a few hard steps, so every band has detail and some edges are strong.
@@ -27,9 +22,9 @@ FileImage Picture(std::int32_t w, std::int32_t h, int channels, int bits) {
     return PatternImage(w, h, channels, bits, value, [](std::uint8_t v) { return v ^ 0x3c; });
 }
 
-class MultiscaleContrastCli : public ScratchFolderTest {
+class MultiscaleContrastCli : public FilterCliTest {
   protected:
-    MultiscaleContrastCli() : ScratchFolderTest("corvex-cli-mcontrast-") {}
+    MultiscaleContrastCli() : FilterCliTest("multiscale-contrast") {}
 };
 
 mc::TMultiscaleContrastSettings Global(float s, float m, float l) {
@@ -66,21 +61,10 @@ TEST_F(MultiscaleContrastCli, OutputIsTheOkPathForTheBandSettings) {
         cases.push_back({{"--midtones", "30,60,90", "--strength", "0"}, s, 3, 16});
     }
     for (const Case& c : cases) {
-        const FileImage input = Picture(45, 31, c.channels, c.bits);
-        WriteImageFile(Path("in.png"), input);
-        std::vector<std::string> args = {"multiscale-contrast", "--quiet"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(Path("in.png"));
-        args.push_back(Path("out.png"));
-        std::string err;
-        ASSERT_EQ(RunToolExitCode(args, &err), 0) << err;
-
-        HostBuffers buffers(input);
-        NullJobSink sink;
-        ASSERT_TRUE(mc::RunMultiscaleContrast(buffers.Image(), c.settings, sink));
-        const FileImage output = ReadImageFile(Path("out.png"));
-        EXPECT_TRUE(output.bytes == buffers.OutputImage().bytes) << c.options[0];
-        EXPECT_FALSE(output.bytes == input.bytes) << c.options[0];
+        ExpectOutputIsOkPath(Picture(45, 31, c.channels, c.bits), c.options,
+                             [&](const host::HostImage& image, JobSink& sink) {
+                                 return mc::RunMultiscaleContrast(image, c.settings, sink);
+                             });
     }
 }
 
@@ -98,24 +82,10 @@ TEST_F(MultiscaleContrastCli, RefusesValuesOutsideTheSliders) {
 
 // The preview of an image smaller than 500 by 500 shows the image alone.
 TEST_F(MultiscaleContrastCli, PreviewOfASmallImageIsTheImageAlone) {
-    const FileImage input = Picture(60, 45, 3, 8);
-    WriteImageFile(Path("in.ppm"), input);
-    ASSERT_EQ(RunToolExitCode({"multiscale-contrast", "--small", "70", "--preview-at", "0,0",
-                               Path("in.ppm"), Path("preview.ppm")}),
-              0);
-    const FileImage preview = ReadImageFile(Path("preview.ppm"));
-    EXPECT_EQ(preview.width, 60);
-    EXPECT_EQ(preview.height, 45);
-    HostBuffers buffers(input);
-    NullJobSink sink;
-    const image::Bitmap24 bitmap =
-        mc::MultiscaleContrastPreview(buffers.Image(), 0, 0, Global(70, 0, 0), sink);
-    for (std::int32_t y = 0; y < 45; ++y) {
-        for (std::int32_t x = 0; x < 60; ++x) {
-            ASSERT_EQ(preview.Row(y)[3 * x], bitmap.ScanLine(y)[3 * x + 2]);
-            ASSERT_EQ(preview.Row(y)[3 * x + 2], bitmap.ScanLine(y)[3 * x]);
-        }
-    }
+    ExpectPreviewIsTheImageAlone(
+        Picture(60, 45, 3, 8), {"--small", "70"}, [](const host::HostImage& image, JobSink& sink) {
+            return mc::MultiscaleContrastPreview(image, 0, 0, Global(70, 0, 0), sink);
+        });
 }
 
 // Tiny images come back sound, and with the defaults (every slider 0) unchanged.

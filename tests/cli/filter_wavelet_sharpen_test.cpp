@@ -3,13 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
-#include "cli/host_buffer.h"
 #include "cli/image_file.h"
 #include "plugins/kavel/kavel_host.h"
 #include "tests/cli/tool_test_support.h"
@@ -17,18 +13,9 @@
 namespace corvex::cli {
 namespace {
 
-namespace fs = std::filesystem;
-
-FileImage Pattern(std::int32_t w, std::int32_t h, int channels, int bits) {
-    const auto value = [](std::int32_t x, std::int32_t y) {
-        return (x * 37 + y * 11 + (x * y) % 7 * 20) % 256;
-    };
-    return PatternImage(w, h, channels, bits, value, [](std::uint8_t v) { return v ^ 0x5a; });
-}
-
-class WaveletSharpenCli : public ScratchFolderTest {
+class WaveletSharpenCli : public FilterCliTest {
   protected:
-    WaveletSharpenCli() : ScratchFolderTest("corvex-cli-wsharpen-") {}
+    WaveletSharpenCli() : FilterCliTest("wavelet-sharpen") {}
 };
 
 TEST_F(WaveletSharpenCli, OutputIsTheOkPathForTheAdjustments) {
@@ -48,28 +35,17 @@ TEST_F(WaveletSharpenCli, OutputIsTheOkPathForTheAdjustments) {
         {{"--large", "80", "--no-suppress-halos"}, {0, 0, 0, 80, 0}, false, 3, 16},
     };
     for (const Case& c : cases) {
-        const FileImage input = Pattern(41, 29, c.channels, c.bits);
-        WriteImageFile(Path("in.png"), input);
-        std::vector<std::string> args = {"wavelet-sharpen", "--quiet"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(Path("in.png"));
-        args.push_back(Path("out.png"));
-        std::string err;
-        ASSERT_EQ(RunToolExitCode(args, &err), 0) << err;
-
-        HostBuffers buffers(input);
-        NullJobSink sink;
-        ASSERT_TRUE(kavel::RunWaveletSharpen(
-            buffers.Image(), kavel::SettingsFromAdjustments(c.details, c.suppress_halos), sink));
-        const FileImage output = ReadImageFile(Path("out.png"));
-        EXPECT_TRUE(output.bytes == buffers.OutputImage().bytes) << c.options[0];
-        EXPECT_FALSE(output.bytes == input.bytes) << c.options[0];
+        const auto settings = kavel::SettingsFromAdjustments(c.details, c.suppress_halos);
+        ExpectOutputIsOkPath(DetailPattern(41, 29, c.channels, c.bits), c.options,
+                             [&](const host::HostImage& image, JobSink& sink) {
+                                 return kavel::RunWaveletSharpen(image, settings, sink);
+                             });
     }
 }
 
 // With every slider at its default 0 the image comes back (8-bit grey: exactly).
 TEST_F(WaveletSharpenCli, DefaultsLeaveTheImage) {
-    const FileImage input = Pattern(23, 17, 1, 8);
+    const FileImage input = DetailPattern(23, 17, 1, 8);
     WriteImageFile(Path("in.pgm"), input);
     ASSERT_EQ(RunToolExitCode({"wavelet-sharpen", "--quiet", Path("in.pgm"), Path("out.pgm")}), 0);
     EXPECT_TRUE(ReadImageFile(Path("out.pgm")).bytes == input.bytes);
@@ -84,25 +60,12 @@ TEST_F(WaveletSharpenCli, RefusesValuesOutsideTheSliders) {
 
 // The preview of an image smaller than 500 by 500 shows the image alone.
 TEST_F(WaveletSharpenCli, PreviewOfASmallImageIsTheImageAlone) {
-    const FileImage input = Pattern(60, 45, 3, 8);
-    WriteImageFile(Path("in.ppm"), input);
-    ASSERT_EQ(RunToolExitCode({"wavelet-sharpen", "--small", "70", "--preview-at", "0,0",
-                               Path("in.ppm"), Path("preview.ppm")}),
-              0);
-    const FileImage preview = ReadImageFile(Path("preview.ppm"));
-    EXPECT_EQ(preview.width, 60);
-    EXPECT_EQ(preview.height, 45);
-    HostBuffers buffers(input);
-    NullJobSink sink;
-    const image::Bitmap24 bitmap = kavel::WaveletSharpenPreview(
-        buffers.Image(), 0, 0, kavel::SettingsFromAdjustments({0, 70, 0, 0, 0}, false), sink);
-    for (std::int32_t y = 0; y < 45; ++y) {
-        for (std::int32_t x = 0; x < 60; ++x) {
-            ASSERT_EQ(preview.Row(y)[3 * x], bitmap.ScanLine(y)[3 * x + 2]);
-            ASSERT_EQ(preview.Row(y)[3 * x + 1], bitmap.ScanLine(y)[3 * x + 1]);
-            ASSERT_EQ(preview.Row(y)[3 * x + 2], bitmap.ScanLine(y)[3 * x]);
-        }
-    }
+    const auto settings = kavel::SettingsFromAdjustments({0, 70, 0, 0, 0}, false);
+    ExpectPreviewIsTheImageAlone(DetailPattern(60, 45, 3, 8), {"--small", "70"},
+                                 [&](const host::HostImage& image, JobSink& sink) {
+                                     return kavel::WaveletSharpenPreview(image, 0, 0, settings,
+                                                                         sink);
+                                 });
 }
 
 }  // namespace

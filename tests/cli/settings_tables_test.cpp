@@ -7,6 +7,7 @@
 #include "cli/filter_registry.h"
 #include "plugins/Denoise/denoise_settings.h"
 #include "plugins/halden/sd_settings.h"
+#include "plugins/morrow/gd_settings.h"
 #include "plugins/tessel/tessel_settings.h"
 
 namespace corvex::cli {
@@ -19,7 +20,8 @@ TEST(SettingsTablesTest, DefaultsInsideRangesAndTheToolOffersEveryOption) {
     };
     const Case cases[] = {{"denoise", &denoise::kDenoiseSettings},
                           {"simple-deconvolution", &halden::kSDDeconvolutionSettings},
-                          {"multiscale-sharpen", &tessel::kTesselSettings}};
+                          {"multiscale-sharpen", &tessel::kTesselSettings},
+                          {"deconvolution", &morrow::kGDSettings}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
         const FilterDefinition* filter = FindFilter(c.filter);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -113,6 +114,34 @@ TEST_F(ToolProcessTest, TruncatedFilesAreRefusedBeforeAllocating) {
                 << command << ": " << ReadText("err");
         }
     }
+}
+
+// A compressed file whose header promises far more pixels than it could hold at any
+// compression ratio is read strip by strip: cut short, it fails at its first missing strip,
+// under the same 1 GB address-space limit, instead of allocating the 2.7 GB it promises.
+TEST_F(ToolProcessTest, ACutJpegPromisingGigabytesIsRefusedBeforeAllocating) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve more address space than the limit";
+#endif
+    WriteImageFile(Path("small.jpg"), NoiseImage(64, 48, 3, 8));
+    std::string bytes = ReadText("small.jpg");
+    // The frame header: marker, length (2), precision (1), height (2), width (2).
+    std::size_t frame = std::string::npos;
+    for (const char* marker : {"\xff\xc0", "\xff\xc1", "\xff\xc2"}) {
+        frame = std::min(frame, bytes.find(marker));
+    }
+    ASSERT_NE(frame, std::string::npos);
+    const char promise[4] = {char(30000 >> 8), char(30000 & 0xff), char(30000 >> 8),
+                             char(30000 & 0xff)};
+    bytes.replace(frame + 5, 4, promise, 4);
+    bytes.resize(bytes.size() - 2);  // the data ends without its end marker
+    std::ofstream(Path("liar.jpg"), std::ios::binary) << bytes;
+
+    const std::string command = "ulimit -v 1000000; " + kTool + " denoise " + Path("liar.jpg") +
+                                " " + Path("out.png") + " 2> " + Path("err");
+    EXPECT_EQ(Shell(command), 1);
+    EXPECT_NE(ReadText("err").find("the JPEG file is truncated"), std::string::npos)
+        << ReadText("err");
 }
 
 // True once the process runs the tool and has a handler for the signal (its "SigCgt"

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "cli/command_line.h"
+#include "cli/host_buffer.h"
 
 namespace corvex::cli {
 
@@ -31,6 +32,13 @@ FileImage AllocatedImage(std::int32_t w, std::int32_t h, int channels, int bits)
     return image;
 }
 
+FileImage DetailPattern(std::int32_t w, std::int32_t h, int channels, int bits) {
+    const auto value = [](std::int32_t x, std::int32_t y) {
+        return (x * 37 + y * 11 + (x * y) % 7 * 20) % 256;
+    };
+    return PatternImage(w, h, channels, bits, value, [](std::uint8_t v) { return v ^ 0x5a; });
+}
+
 void ScratchFolderTest::SetUp() {
     dir_ = std::filesystem::temp_directory_path() /
            (prefix_ + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -39,5 +47,69 @@ void ScratchFolderTest::SetUp() {
 }
 
 void ScratchFolderTest::TearDown() { std::filesystem::remove_all(dir_); }
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& options) {
+    std::string joined;
+    for (const std::string& option : options) joined += (joined.empty() ? "" : " ") + option;
+    return joined.empty() ? "(defaults)" : joined;
+}
+
+}  // namespace
+
+FilterCliTest::FilterCliTest(std::string command)
+    : ScratchFolderTest("corvex-cli-" + command + "-"), command_(std::move(command)) {}
+
+FileImage FilterCliTest::Output(const FileImage& input, const std::vector<std::string>& options) {
+    WriteImageFile(Path("in.png"), input);
+    // A file left by an earlier call must not pass for this one's output.
+    std::filesystem::remove(Path("out.png"));
+    std::vector<std::string> args = {command_, "--quiet"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(Path("in.png"));
+    args.push_back(Path("out.png"));
+    std::string err;
+    EXPECT_EQ(RunToolExitCode(args, &err), 0) << Joined(options) << ": " << err;
+    return ReadImageFile(Path("out.png"));
+}
+
+void FilterCliTest::ExpectOutputIsOkPath(const FileImage& input,
+                                         const std::vector<std::string>& options,
+                                         const OkPath& ok_path) {
+    const FileImage output = Output(input, options);
+    HostBuffers buffers(input);
+    NullJobSink sink;
+    ASSERT_TRUE(ok_path(buffers.Image(), sink)) << Joined(options);
+    EXPECT_TRUE(output.bytes == buffers.OutputImage().bytes) << Joined(options);
+    EXPECT_FALSE(output.bytes == input.bytes) << Joined(options);
+}
+
+void FilterCliTest::ExpectPreviewIsTheImageAlone(const FileImage& input,
+                                                 const std::vector<std::string>& options,
+                                                 const PreviewAtCorner& preview) {
+    ASSERT_EQ(input.channels, 3);
+    ASSERT_EQ(input.bits, 8);
+    WriteImageFile(Path("in.ppm"), input);
+    std::vector<std::string> args = {command_};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"--preview-at", "0,0", Path("in.ppm"), Path("preview.ppm")});
+    ASSERT_EQ(RunToolExitCode(args), 0) << Joined(options);
+    const FileImage written = ReadImageFile(Path("preview.ppm"));
+    ASSERT_EQ(written.width, input.width);
+    ASSERT_EQ(written.height, input.height);
+    HostBuffers buffers(input);
+    NullJobSink sink;
+    const image::Bitmap24 bitmap = preview(buffers.Image(), sink);
+    ASSERT_GE(bitmap.Width(), input.width);
+    ASSERT_GE(bitmap.Height(), input.height);
+    for (std::int32_t y = 0; y < input.height; ++y) {
+        for (std::int32_t x = 0; x < input.width; ++x) {
+            ASSERT_EQ(written.Row(y)[3 * x], bitmap.ScanLine(y)[3 * x + 2]) << x << "," << y;
+            ASSERT_EQ(written.Row(y)[3 * x + 1], bitmap.ScanLine(y)[3 * x + 1]) << x << "," << y;
+            ASSERT_EQ(written.Row(y)[3 * x + 2], bitmap.ScanLine(y)[3 * x]) << x << "," << y;
+        }
+    }
+}
 
 }  // namespace corvex::cli

@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cli/image_file.h"
+#include "host/host_image.h"
+#include "image/bitmap24.h"
+#include "image/job_sink.h"
 
 namespace corvex::cli {
 
@@ -48,6 +52,10 @@ FileImage PatternImage(std::int32_t w, std::int32_t h, int channels, int bits, V
     return image;
 }
 
+// Fine detail at every position (steps, ramps and a product term), so that every sharpening
+// band has something to work on; a 16-bit sample's second byte differs from its first.
+FileImage DetailPattern(std::int32_t w, std::int32_t h, int channels, int bits);
+
 // A fresh folder for each test, named after the test and removed afterwards.
 class ScratchFolderTest : public ::testing::Test {
   protected:
@@ -60,6 +68,35 @@ class ScratchFolderTest : public ::testing::Test {
 
   private:
     std::string prefix_;
+};
+
+// The plug-in's OK path for a filter's settings: true when it wrote the host's output buffer.
+using OkPath = std::function<bool(const host::HostImage& image, JobSink& sink)>;
+// The plug-in's preview for a filter's settings, placed at the image's top left corner.
+using PreviewAtCorner = std::function<image::Bitmap24(const host::HostImage& image, JobSink& sink)>;
+
+// A scratch folder for the tests of one filter command, and the checks they share: the file the
+// tool writes is what the plug-in gives the host, and its preview is the plug-in's preview.
+class FilterCliTest : public ScratchFolderTest {
+  protected:
+    explicit FilterCliTest(std::string command);
+
+    // The file `command --quiet options... in.png out.png` writes for `input`.
+    FileImage Output(const FileImage& input, const std::vector<std::string>& options);
+
+    // Expects the tool to write, for `options` on `input`, the bytes `ok_path` leaves in the
+    // host's output buffer for the same image, and not the input unchanged.
+    void ExpectOutputIsOkPath(const FileImage& input, const std::vector<std::string>& options,
+                              const OkPath& ok_path);
+
+    // Expects `command options... --preview-at 0,0` on `input`, an image smaller than the
+    // preview, to write the image alone at its own size: the pixels of `preview`'s bitmap
+    // (stored blue, green, red) in red, green, blue order.
+    void ExpectPreviewIsTheImageAlone(const FileImage& input,
+                                      const std::vector<std::string>& options,
+                                      const PreviewAtCorner& preview);
+
+    const std::string command_;
 };
 
 }  // namespace corvex::cli

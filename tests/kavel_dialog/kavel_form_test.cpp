@@ -22,6 +22,9 @@
 #include "image/job_sink.h"
 #include "platform/messages.h"
 #include "plugins/kavel/kavel_host.h"
+#include "tests/ui/dialog_test.h"
+#include "tests/ui/host_buffers.h"
+#include "tests/ui/settings_text.h"
 #include "ui/message_numbers.h"
 #include "ui/settings.h"
 #include "ui/test_driver.h"
@@ -32,78 +35,30 @@ namespace {
 using ui::kModalResultCancel;
 using ui::kModalResultOk;
 
-constexpr std::uint8_t kUntouched = 0xA5;  // what the output buffer holds before a run
-
-// A host image with its own input and output buffers; rows padded to show stride mistakes.
 // Tones from dark to bright with edges and noise, so every layer has something to change.
-struct HostBuffers {
-    HostBuffers(int width, int height, bool color, int bits, unsigned seed) {
-        const int channels = color ? 3 : 1;
-        const int bytes = bits / 8;
-        image.PS_Width = width;
-        image.PS_Height = height;
-        image.ColorImage = color;
-        image.BPP = channels * bits;
-        image.Stride = width * channels * bytes + 6;
-        image.OutStride = image.Stride + 4;
-        in.resize(std::size_t(image.Stride) * height);
-        out.assign(std::size_t(image.OutStride) * height, kUntouched);
-        std::mt19937 rng(seed);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width * channels; ++x) {
-                const double ramp = 0.1 + 0.8 * double(x / channels) / width;
-                const double base = ramp + ((x / channels / 9 + y / 7) % 2 ? 0.06 : -0.06) +
-                                    0.02 * (x % channels) + 0.001 * (rng() % 40);
-                std::uint8_t* at = in.data() + std::size_t(y) * image.Stride + x * bytes;
-                if (bytes == 1) {
-                    *at = std::uint8_t(std::clamp(base, 0.0, 1.0) * 255);
-                } else {
-                    const auto s = std::uint16_t(std::clamp(base, 0.0, 1.0) * 32768);
-                    std::memcpy(at, &s, 2);
-                }
-            }
-        }
-        image.inData = in.data();
-        image.outData = out.data();
-    }
+struct HostBuffers : ui::testing::HostBuffers {
+    HostBuffers(int width, int height, bool color, int bits, unsigned seed)
+        : ui::testing::HostBuffers(width, height, color, bits, seed,
+                                   [width](int x, int y, int channel, std::mt19937& rng) {
+                                       const double ramp = 0.1 + 0.8 * double(x) / width;
+                                       return ramp + ((x / 9 + y / 7) % 2 ? 0.06 : -0.06) +
+                                              0.02 * channel + 0.001 * (rng() % 40);
+                                   }) {}
 
     // What OK must produce: the engine run directly on the buffers.
     std::vector<std::uint8_t> Expected(const KavelSettings& settings) const {
-        std::vector<std::uint8_t> expected(out.size(), kUntouched);
-        host::HostImage copy = image;
-        copy.outData = expected.data();
-        NullJobSink sink;
-        EXPECT_TRUE(RunWaveletSharpen(copy, settings, sink));
-        return expected;
+        return RunOn(settings, RunWaveletSharpen);
     }
-
-    bool OutputUntouched() const {
-        return std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == kUntouched; });
-    }
-
-    host::HostImage image;
-    std::vector<std::uint8_t> in;
-    std::vector<std::uint8_t> out;
 };
 
 KavelSettings Gains(std::array<double, kLayerCount> gains, bool suppress_halos = false) {
     return SettingsFromAdjustments(gains, suppress_halos);
 }
 
-class KavelDialogTest : public ::testing::Test {
+class KavelDialogTest : public ui::testing::DialogTest {
   protected:
-    KavelDialogTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        config_ = std::filesystem::temp_directory_path() /
-                  ("corvex-kavel-dialog-" + std::to_string(getpid()) + "-" + info->name());
-        std::filesystem::remove_all(config_);
-        std::filesystem::create_directories(config_);
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-        platform::TakeShownErrorMessages();
-    }
-    ~KavelDialogTest() override { std::filesystem::remove_all(config_); }
+    KavelDialogTest() : DialogTest("corvex-kavel-dialog") {}
 
-    bool SettingsWritten() const { return std::filesystem::exists(config_ / "Corvex"); }
 
     // True when the preview window shows the engine's preview of the section at (left, top)
     // with `settings`, at the top-left of the preview picture.
@@ -112,15 +67,7 @@ class KavelDialogTest : public ::testing::Test {
         NullJobSink sink;
         const image::Bitmap24 expected =
             WaveletSharpenPreview(host.image, left, top, settings, sink);
-        const image::Bitmap24& after = dialog.FPreview->FAfterBMP;
-        if (expected.Empty() || after.Width() < expected.Width() ||
-            after.Height() < expected.Height())
-            return false;
-        for (int y = 0; y < expected.Height(); ++y) {
-            if (std::memcmp(after.ScanLine(y), expected.ScanLine(y), expected.Width() * 3) != 0)
-                return false;
-        }
-        return true;
+        return ui::testing::HoldsAtTopLeft(dialog.FPreview->FAfterBMP, expected);
     }
     static bool ShowsPreview(const TfrmPSKavel& dialog, const HostBuffers& host,
                              const KavelSettings& settings) {
@@ -133,9 +80,6 @@ class KavelDialogTest : public ::testing::Test {
         return dialog.LayersReady() && !dialog.PreviewRunning() && !dialog.Calculating() &&
                !dialog.FUpdateNeeded && driver.Enabled("btnOK") && !driver.Showing("frmStatus");
     }
-
-    std::filesystem::path config_;
-    ui::testing::Driver driver;
 };
 
 // Without stored settings: the form shows "Suppress halos" checked, but the settings read on
@@ -234,6 +178,54 @@ TEST_F(KavelDialogTest, StoredSettingsAreLoadedAndOkStoresThePositions) {
     EXPECT_TRUE(section.ReadBool("SuppressHalos", false));
 }
 
+// Each stored key as the file may hold it: in range, out of range, hexadecimal, or not an
+// integer (the default, 0 or unchecked). The bar and the edit show the position the dialog
+// takes, the design position among them (the bar then raises no change), and the first
+// preview's job gets exactly that gain.
+TEST_F(KavelDialogTest, LoadedPositionsReachTheEditsAndTheJob) {
+    struct Case {
+        const char* key;
+        const char* text;  // as the file holds it
+        int layer;         // 0 to 4; -1 for "SuppressHalos"
+        int value;         // the position, or 1 for checked
+    };
+    const Case cases[] = {
+        {"Layer1", "45", 0, 45},      {"Layer1", "0", 0, 0},  // design position
+        {"Layer2", "170", 1, 100},    {"Layer3", "-3", 2, 0},
+        {"Layer4", "12.5", 3, 0},     {"Layer4", "abc", 3, 0},
+        {"Layer5", "0x20", 4, 32},    {"Layer5", "100", 4, 100},
+        {"SuppressHalos", "1", -1, 1}, {"SuppressHalos", "7", -1, 1},
+        {"SuppressHalos", "yes", -1, 0},
+    };
+    const char* const tracks[] = {"trkVerySmallDetail", "trkSmallDetail", "trkMediumDetail",
+                                  "trkLargeDetail", "trkVeryLargeDetail"};
+    const char* const edits[] = {"edtVerySmallDetail", "edtSmallDetail", "edtMediumDetail",
+                                 "edtLargeDetail", "edtVeryLargeDetail"};
+    HostBuffers host(24, 20, true, 8, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.key << "=" << c.text);
+        ui::testing::WriteSettingsText(kSettingsSection, c.key, c.text);
+        std::array<double, kLayerCount> gains{0, 0, 0, 0, 0};
+        if (c.layer >= 0) gains[std::size_t(c.layer)] = c.value;
+        const KavelSettings expected = Gains(gains, c.layer < 0 && c.value == 1);
+        TfrmPSKavel dialog(host.image);
+        driver.RunModal(dialog, [&] {
+            ASSERT_TRUE(driver.PumpUntil(
+                [&] { return Idle(dialog) && ShowsPreview(dialog, host, expected); }));
+            if (c.layer >= 0) {
+                EXPECT_EQ(driver.Position(tracks[c.layer]), c.value);
+                EXPECT_EQ(driver.Caption(edits[c.layer]), std::to_string(c.value));
+            }
+            EXPECT_EQ(driver.Checked("chkSuppressHalos"), expected.SuppressHalos);
+            const KavelSettings used = dialog.FWaveletThread->Settings();
+            EXPECT_EQ(used.Sharpening, expected.Sharpening);
+            EXPECT_EQ(used.SuppressHalos, expected.SuppressHalos);
+            driver.Click("btnCancel");
+        });
+    }
+    EXPECT_TRUE(platform::TakeShownErrorMessages().empty());
+}
+
 // Moving the adjustments writes nothing; only OK saves them. Cancel and the close button
 // leave the file as it was and the image untouched.
 TEST_F(KavelDialogTest, SettingsAreWrittenOnlyByOk) {
@@ -246,7 +238,7 @@ TEST_F(KavelDialogTest, SettingsAreWrittenOnlyByOk) {
                           {"btnOK", kModalResultOk}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finish);
-        std::filesystem::remove_all(config_ / "Corvex");
+        RemoveSettings();
         HostBuffers host(40, 30, true, 8, 5);
         TfrmPSKavel dialog(host.image);
         const int result = driver.RunModal(dialog, [&] {

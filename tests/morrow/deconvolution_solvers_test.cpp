@@ -66,7 +66,9 @@ struct Case {
 TEST(DeconvolutionSolvers, FastMatchesLiteralForEverySolver) {
     const Case cases[] = {{"random 24x20 parametric", 24, 20, false, false},
                           {"structured 33x17 motion", 33, 17, true, true},
-                          {"structured 16x16 parametric", 16, 16, true, false}};
+                          {"structured 16x16 parametric", 16, 16, true, false},
+                          // tall enough for the row sweeps to run in several bands
+                          {"structured 21x75 parametric", 21, 75, true, false}};
     for (const Case& c : cases) {
         const auto g = c.structured ? testing::StructuredPlane(c.w, c.h)
                                     : testing::RandomPlane(c.w, c.h, 7);

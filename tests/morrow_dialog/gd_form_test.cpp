@@ -20,6 +20,7 @@
 #include "image/job_sink.h"
 #include "platform/messages.h"
 #include "plugins/morrow/gd_settings.h"
+#include "tests/ui/settings_text.h"
 #include "ui/settings.h"
 #include "ui/test_driver.h"
 
@@ -223,6 +224,64 @@ TEST_F(GeneralDeconvolutionFormTest, StoredMotionLengthAboveTenComesBack) {
         EXPECT_FALSE(driver_.Enabled("edtKurtosis"));
         driver_.Click("btnCancel");
     });
+}
+
+// Each stored position as the file may hold it, through its key's scaling: size = position
+// / 100, kurtosis and strength = position / 10, aspect ratio = 1 - position / 100, the
+// others the position itself. A position beyond its bar is held at the bar's end, text
+// that is not an integer gives the stored default; the edit shows the bar's value and a
+// run gets the edit's value within the edit's own range.
+TEST_F(GeneralDeconvolutionFormTest, LoadedPositionsReachTheEditsAndTheRun) {
+    struct Case {
+        const char* key;
+        const char* text;  // as the file holds it
+        const char* name;  // the pair's name without "trk" / "edt"
+        int position;
+        const char* shown;
+        std::function<float(const GDSettings&)> used;
+        float want;
+    };
+    const auto size = [](const GDSettings& s) { return s.PSFSigma; };
+    const auto kurtosis = [](const GDSettings& s) { return s.PSFKurtosis; };
+    const auto aspect = [](const GDSettings& s) { return s.PSFAspectRatio; };
+    const auto angle = [](const GDSettings& s) { return s.PSFRotation; };
+    const auto strength = [](const GDSettings& s) { return s.Solver.Strength; };
+    const auto iterations = [](const GDSettings& s) { return float(s.Solver.Iterations); };
+    const auto smoothing = [](const GDSettings& s) { return s.Solver.Smoothing; };
+    const Case cases[] = {
+        {"BlurKernelSize", "350", "Sigma", 350, "3.5", size, 3.5f},
+        {"BlurKernelSize", "200", "Sigma", 200, "2", size, 2.0f},  // design position
+        {"BlurKernelSize", "5", "Sigma", 10, "0.1", size, 0.1f},
+        {"BlurKernelSize", "4250", "Sigma", 1000, "10", size, 10.0f},
+        {"BlurKernelSize", "abc", "Sigma", 200, "2", size, 2.0f},
+        {"BlurKernelKurtosis", "35", "Kurtosis", 35, "3.5", kurtosis, 3.5f},
+        {"BlurKernelKurtosis", "0", "Kurtosis", 1, "0.1", kurtosis, 0.1f},
+        {"BlurKernelAspectRatio", "25", "AspectRatio", 25, "0.75", aspect, 0.75f},
+        {"BlurKernelAspectRatio", "-20", "AspectRatio", 0, "1", aspect, 1.0f},
+        {"BlurKernelAspectRatio", "100", "AspectRatio", 100, "0", aspect, 0.01f},
+        {"BlurKernelAspectRatio", "2.5", "AspectRatio", 0, "1", aspect, 1.0f},
+        {"BlurKernelAngle", "200", "Angle", 180, "180", angle, 180.0f},
+        {"Strength", "35", "Strength", 35, "3.5", strength, 3.5f},
+        {"Strength", "1000", "Strength", 100, "10", strength, 10.0f},
+        {"Strength", "5", "Strength", 5, "0.5", strength, 1.0f},
+        {"Iterations", "4000", "Iterations", 100, "100", iterations, 100.0f},
+        {"Iterations", "", "Iterations", 10, "10", iterations, 10.0f},
+        {"Smoothing", "0", "Smoothing", 1, "1", smoothing, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << "=" << c.text);
+        ui::testing::WriteSettingsText(kSettingsSection, c.key, c.text);
+        HostBuffer buffer(20, 20, false, false);
+        Run(buffer, [&](TfrmGeneralDeconvolution& d) {
+            EXPECT_EQ(driver_.Position(std::string("trk") + c.name), c.position);
+            EXPECT_EQ(driver_.Caption(std::string("edt") + c.name), c.shown);
+            ASSERT_TRUE(driver_.Click("btnPreview"));
+            ASSERT_NE(d.FThread, nullptr);
+            EXPECT_FLOAT_EQ(c.used(d.FThread->FSettings), c.want);
+            ASSERT_TRUE(WaitIdle());
+            driver_.Click("btnCancel");
+        });
+    }
 }
 
 // The edits show the bar's value through each scaling, but a run gets the edit's value held

@@ -21,6 +21,9 @@
 #include "image/job_sink.h"
 #include "platform/messages.h"
 #include "plugins/Multiscale/multiscale_contrast_host.h"
+#include "tests/ui/dialog_test.h"
+#include "tests/ui/host_buffers.h"
+#include "tests/ui/settings_text.h"
 #include "ui/message_numbers.h"
 #include "ui/settings.h"
 #include "ui/test_driver.h"
@@ -31,61 +34,21 @@ namespace {
 using ui::kModalResultCancel;
 using ui::kModalResultOk;
 
-constexpr std::uint8_t kUntouched = 0xA5;  // what the output buffer holds before a run
-
-// A host image with its own input and output buffers; rows padded to show stride
-// mistakes. Tones from dark to bright with edges and noise, so every range and band has
-// something to change.
-struct HostBuffers {
-    HostBuffers(int width, int height, bool color, int bits, unsigned seed) {
-        const int channels = color ? 3 : 1;
-        const int bytes = bits / 8;
-        image.PS_Width = width;
-        image.PS_Height = height;
-        image.ColorImage = color;
-        image.BPP = channels * bits;
-        image.Stride = width * channels * bytes + 6;
-        image.OutStride = image.Stride + 4;
-        in.resize(std::size_t(image.Stride) * height);
-        out.assign(std::size_t(image.OutStride) * height, kUntouched);
-        std::mt19937 rng(seed);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width * channels; ++x) {
-                const double ramp = 0.1 + 0.8 * double(x / channels) / width;
-                const double base = ramp + ((x / channels / 9 + y / 7) % 2 ? 0.06 : -0.06) +
-                                    0.02 * (x % channels) + 0.001 * (rng() % 40);
-                std::uint8_t* at = in.data() + std::size_t(y) * image.Stride + x * bytes;
-                if (bytes == 1) {
-                    *at = std::uint8_t(std::clamp(base, 0.0, 1.0) * 255);
-                } else {
-                    const auto s = std::uint16_t(std::clamp(base, 0.0, 1.0) * 32768);
-                    std::memcpy(at, &s, 2);
-                }
-            }
-        }
-        image.inData = in.data();
-        image.outData = out.data();
-    }
+// Tones from dark to bright with edges and noise, so every range and band has something
+// to change.
+struct HostBuffers : ui::testing::HostBuffers {
+    HostBuffers(int width, int height, bool color, int bits, unsigned seed)
+        : ui::testing::HostBuffers(width, height, color, bits, seed,
+                                   [width](int x, int y, int channel, std::mt19937& rng) {
+                                       const double ramp = 0.1 + 0.8 * double(x) / width;
+                                       return ramp + ((x / 9 + y / 7) % 2 ? 0.06 : -0.06) +
+                                              0.02 * channel + 0.001 * (rng() % 40);
+                                   }) {}
 
     // What OK must produce: the engine run directly on the buffers.
     std::vector<std::uint8_t> Expected(const TMultiscaleContrastSettings& settings) const {
-        std::vector<std::uint8_t> expected(out.size(), kUntouched);
-        host::HostImage copy = image;
-        copy.outData = expected.data();
-        NullJobSink sink;
-        EXPECT_TRUE(RunMultiscaleContrast(copy, settings, sink));
-        return expected;
+        return RunOn(settings, RunMultiscaleContrast);
     }
-
-    bool OutputUntouched() const {
-        for (std::uint8_t b : out)
-            if (b != kUntouched) return false;
-        return true;
-    }
-
-    host::HostImage image;
-    std::vector<std::uint8_t> in;
-    std::vector<std::uint8_t> out;
 };
 
 // Settings with the same three band values in every range.
@@ -121,20 +84,10 @@ void ExpectBand(const TProcessingType& type, int band, Bands expected) {
     EXPECT_FLOAT_EQ(b.h, expected.h);
 }
 
-class MultiscaleContrastDialogTest : public ::testing::Test {
+class MultiscaleContrastDialogTest : public ui::testing::DialogTest {
   protected:
-    MultiscaleContrastDialogTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        config_ = std::filesystem::temp_directory_path() /
-                  ("corvex-mscontrast-dialog-" + std::to_string(getpid()) + "-" + info->name());
-        std::filesystem::remove_all(config_);
-        std::filesystem::create_directories(config_);
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-        platform::TakeShownErrorMessages();
-    }
-    ~MultiscaleContrastDialogTest() override { std::filesystem::remove_all(config_); }
+    MultiscaleContrastDialogTest() : DialogTest("corvex-mscontrast-dialog") {}
 
-    bool SettingsWritten() const { return std::filesystem::exists(config_ / "Corvex"); }
 
     // True when the preview window shows the engine's preview of the section at (left,
     // top) with `settings`, at the top-left of the preview picture.
@@ -143,15 +96,7 @@ class MultiscaleContrastDialogTest : public ::testing::Test {
         NullJobSink sink;
         const image::Bitmap24 expected =
             MultiscaleContrastPreview(host.image, left, top, settings, sink);
-        const image::Bitmap24& after = dialog.FPreview->FAfterBMP;
-        if (expected.Empty() || after.Width() < expected.Width() ||
-            after.Height() < expected.Height())
-            return false;
-        for (int y = 0; y < expected.Height(); ++y) {
-            if (std::memcmp(after.ScanLine(y), expected.ScanLine(y), expected.Width() * 3) != 0)
-                return false;
-        }
-        return true;
+        return ui::testing::HoldsAtTopLeft(dialog.FPreview->FAfterBMP, expected);
     }
     static bool ShowsPreview(const TfrmPSMultiscaleContrast& dialog, const HostBuffers& host,
                              const TMultiscaleContrastSettings& settings) {
@@ -164,9 +109,6 @@ class MultiscaleContrastDialogTest : public ::testing::Test {
         return dialog.LayersReady() && !dialog.PreviewRunning() && !dialog.FUpdateNeeded &&
                driver.Enabled("btnOK") && !driver.Showing("frmStatus");
     }
-
-    std::filesystem::path config_;
-    ui::testing::Driver driver;
 };
 
 // The three sliders edit the range whose button is down: a Shadows change touches only
@@ -290,6 +232,62 @@ TEST_F(MultiscaleContrastDialogTest, StoredAndTypedValuesAreUsedAsShown) {
     EXPECT_TRUE(section.ReadBool("ProtectEdges", false));
 }
 
+// Each stored key as the file may hold it. "D1G" .. "D3G" are floating point (a comma
+// reads as the decimal separator): the bar and edit show the value rounded, halves to
+// even, within 0 to 100, and the first preview's job gets what they show in all four
+// ranges. "Strength" is a position, "ProtectEdges" a Boolean; text that is not a number
+// gives the default (0, 50, checked).
+TEST_F(MultiscaleContrastDialogTest, LoadedPositionsReachTheEditsAndTheJob) {
+    struct Case {
+        const char* key;
+        const char* text;  // as the file holds it
+        const char* track;
+        int position;  // of `track`; for "ProtectEdges" 1 for checked
+        TMultiscaleContrastSettings expected;
+    };
+    const Case cases[] = {
+        {"D1G", "37.6", "trkD1G", 38, Everywhere(38, 0, 0)},
+        {"D1G", "12.5", "trkD1G", 12, Everywhere(12, 0, 0)},
+        {"D1G", "60,5", "trkD1G", 60, Everywhere(60, 0, 0)},
+        {"D2G", "150", "trkD2G", 100, Everywhere(0, 100, 0)},
+        {"D2G", "abc", "trkD2G", 0, Everywhere(0, 0, 0)},
+        {"D3G", "-5", "trkD3G", 0, Everywhere(0, 0, 0)},
+        {"D3G", "nan", "trkD3G", 0, Everywhere(0, 0, 0)},
+        {"D3G", "99.4", "trkD3G", 99, Everywhere(0, 0, 99)},
+        {"Strength", "70", "trkStrength", 70, Everywhere(0, 0, 0, 70)},
+        {"Strength", "50", "trkStrength", 50, Everywhere(0, 0, 0, 50)},  // design position
+        {"Strength", "170", "trkStrength", 100, Everywhere(0, 0, 0, 100)},
+        {"Strength", "12.5", "trkStrength", 50, Everywhere(0, 0, 0, 50)},
+        {"ProtectEdges", "0", nullptr, 0, Everywhere(0, 0, 0, 50, false)},
+        {"ProtectEdges", "abc", nullptr, 1, Everywhere(0, 0, 0, 50, true)},
+    };
+    HostBuffers host(24, 20, true, 8, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.key << "=" << c.text);
+        ui::testing::WriteSettingsText(kSettingsSection, c.key, c.text);
+        TfrmPSMultiscaleContrast dialog(host.image);
+        driver.RunModal(dialog, [&] {
+            ASSERT_TRUE(driver.PumpUntil(
+                [&] { return Idle(dialog) && ShowsPreview(dialog, host, c.expected); }));
+            if (c.track != nullptr) {
+                const std::string edit = "edt" + std::string(c.track).substr(3);
+                EXPECT_EQ(driver.Position(c.track), c.position);
+                EXPECT_EQ(driver.Caption(edit), std::to_string(c.position));
+            }
+            EXPECT_EQ(driver.Checked("chkProtectEdges"), c.expected.ProtectEdges);
+            const TMultiscaleContrastSettings used = dialog.FWaveletThread->Settings();
+            for (int band = 1; band <= 3; ++band) {
+                const Bands want = BandOf(c.expected.Type, band);
+                ExpectBand(used.Type, band, want);
+            }
+            EXPECT_EQ(used.Strength, c.expected.Strength);
+            EXPECT_EQ(used.ProtectEdges, c.expected.ProtectEdges);
+            driver.Click("btnCancel");
+        });
+    }
+    EXPECT_TRUE(platform::TakeShownErrorMessages().empty());
+}
+
 // Moving the adjustments writes nothing; only OK saves them. Cancel and the close button
 // leave the file as it was and the image untouched. OK in Shadows mode stores the global
 // values, not the shadows ones, and the output has the shadows change.
@@ -303,7 +301,7 @@ TEST_F(MultiscaleContrastDialogTest, SettingsAreWrittenOnlyByOk) {
                           {"btnOK", kModalResultOk}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finish);
-        std::filesystem::remove_all(config_ / "Corvex");
+        RemoveSettings();
         HostBuffers host(40, 30, true, 8, 5);
         TfrmPSMultiscaleContrast dialog(host.image);
         const int result = driver.RunModal(dialog, [&] {

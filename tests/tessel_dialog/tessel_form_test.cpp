@@ -21,6 +21,8 @@
 #include "image/job_sink.h"
 #include "platform/messages.h"
 #include "plugins/tessel/tessel_host.h"
+#include "tests/ui/dialog_test.h"
+#include "tests/ui/host_buffers.h"
 #include "ui/settings.h"
 #include "ui/test_driver.h"
 
@@ -30,61 +32,18 @@ namespace {
 using ui::kModalResultCancel;
 using ui::kModalResultOk;
 
-constexpr std::uint8_t kUntouched = 0xA5;  // what the output buffer holds before a run
-
-// A host image with its own input and output buffers; rows padded to show
-// stride mistakes.
-struct HostBuffers {
-    HostBuffers(int width, int height, bool color, int bits, unsigned seed) {
-        const int channels = color ? 3 : 1;
-        const int bytes = bits / 8;
-        image.PS_Width = width;
-        image.PS_Height = height;
-        image.ColorImage = color;
-        image.BPP = channels * bits;
-        image.Stride = width * channels * bytes + 6;
-        image.OutStride = image.Stride + 4;
-        in.resize(std::size_t(image.Stride) * height);
-        out.assign(std::size_t(image.OutStride) * height, kUntouched);
-        // Blocks with edges and some noise: every detail band has something to
-        // sharpen.
-        std::mt19937 rng(seed);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width * channels; ++x) {
-                const double base = ((x / channels / 7 + y / 5) % 2 ? 0.65 : 0.3) +
-                                    0.05 * (x % channels) + 0.002 * (rng() % 50);
-                std::uint8_t* at = in.data() + std::size_t(y) * image.Stride + x * bytes;
-                if (bytes == 1) {
-                    *at = std::uint8_t(base * 255);
-                } else {
-                    const auto s = std::uint16_t(base * 32768);
-                    std::memcpy(at, &s, 2);
-                }
-            }
-        }
-        image.inData = in.data();
-        image.outData = out.data();
-    }
+// Blocks with edges and some noise: every detail band has something to sharpen.
+struct HostBuffers : ui::testing::HostBuffers {
+    HostBuffers(int width, int height, bool color, int bits, unsigned seed)
+        : ui::testing::HostBuffers(
+              width, height, color, bits, seed, [](int x, int y, int channel, std::mt19937& rng) {
+                  return ((x / 7 + y / 5) % 2 ? 0.65 : 0.3) + 0.05 * channel + 0.002 * (rng() % 50);
+              }) {}
 
     // What OK must produce: the engine run directly on the buffers.
     std::vector<std::uint8_t> Expected(const TTSLSettings& settings) const {
-        std::vector<std::uint8_t> expected(out.size(), kUntouched);
-        host::HostImage copy = image;
-        copy.outData = expected.data();
-        NullJobSink sink;
-        EXPECT_TRUE(RunMultiscaleSharpen(copy, settings, sink));
-        return expected;
+        return RunOn(settings, RunMultiscaleSharpen);
     }
-
-    bool OutputUntouched() const {
-        for (std::uint8_t b : out)
-            if (b != kUntouched) return false;
-        return true;
-    }
-
-    host::HostImage image;
-    std::vector<std::uint8_t> in;
-    std::vector<std::uint8_t> out;
 };
 
 TTSLSettings Adjustments(std::array<double, 5> details, double halo_reduction = 100,
@@ -92,23 +51,13 @@ TTSLSettings Adjustments(std::array<double, 5> details, double halo_reduction = 
     return SettingsFromAdjustments(details, halo_reduction, filter);
 }
 
-class TesselDialogTest : public ::testing::Test {
+class TesselDialogTest : public ui::testing::DialogTest {
   protected:
-    TesselDialogTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        config_ = std::filesystem::temp_directory_path() /
-                  ("corvex-tessel-dialog-" + std::to_string(getpid()) + "-" + info->name());
-        std::filesystem::remove_all(config_);
-        std::filesystem::create_directories(config_);
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-        platform::TakeShownErrorMessages();
-    }
-    ~TesselDialogTest() override { std::filesystem::remove_all(config_); }
+    TesselDialogTest() : DialogTest("corvex-tessel-dialog") {}
 
     static int Stored(const char* key) {
         return ui::SettingsSection(kSettingsSection).ReadInteger(key, -1);
     }
-    bool SettingsWritten() const { return std::filesystem::exists(config_ / "Corvex"); }
 
     // True when the preview window shows the engine's preview of the section at
     // (left, top) with `settings`, at the top-left of the 500 x 500 picture.
@@ -117,24 +66,13 @@ class TesselDialogTest : public ::testing::Test {
         NullJobSink sink;
         const image::Bitmap24 expected =
             MultiscaleSharpenPreview(host.image, left, top, settings, sink);
-        const image::Bitmap24& after = dialog.FPreview->FAfterBMP;
-        if (expected.Empty() || after.Width() < expected.Width() ||
-            after.Height() < expected.Height())
-            return false;
-        for (int y = 0; y < expected.Height(); ++y) {
-            if (std::memcmp(after.ScanLine(y), expected.ScanLine(y), expected.Width() * 3) != 0)
-                return false;
-        }
-        return true;
+        return ui::testing::HoldsAtTopLeft(dialog.FPreview->FAfterBMP, expected);
     }
 
     // The dialog is idle: the layers are ready and the status window has gone.
     bool Idle(const TfrmTessel& dialog) const {
         return dialog.LayersReady() && driver.Enabled("btnOK") && !driver.Showing("frmStatus");
     }
-
-    std::filesystem::path config_;
-    ui::testing::Driver driver;
 };
 
 // Opening with stored settings: the sliders, edits and list take them, the
@@ -204,7 +142,7 @@ TEST_F(TesselDialogTest, LoadedPositionsReachTheEditsAndTheJob) {
     HostBuffers host(24, 20, true, 8, 9);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << "=" << c.stored);
-        std::filesystem::remove_all(config_ / "Corvex");
+        RemoveSettings();
         ui::SettingsSection(kSettingsSection).WriteInteger(c.key, c.stored);
         std::array<double, 5> details{0, 0, 0, 0, 0};
         double halo_reduction = 100;
@@ -362,7 +300,7 @@ TEST_F(TesselDialogTest, SettingsAreWrittenOnlyByOk) {
                           {"btnOK", kModalResultOk}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finish);
-        std::filesystem::remove_all(config_ / "Corvex");
+        RemoveSettings();
         HostBuffers host(40, 30, true, 8, 5);
         TfrmTessel dialog(host.image);
         const int result = driver.RunModal(dialog, [&] {

@@ -7,105 +7,35 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <vector>
 
-#include "platform/messages.h"
-#include "ui/form.h"
-#include "ui/test_driver.h"
+#include "tests/tessel_dialog/dialog_worker_test_support.h"
 
 namespace corvex::tessel {
 namespace {
 
-// A form that records the worker's messages in arrival order.
-class MessageProbe : public ui::Form {
-  public:
-    MessageProbe() : Form(nullptr, "frmProbe") {
-        for (std::uint32_t number :
-             {kMsgProcessingDone, kMsgWaveletsReady, kMsgProgress, kMsgTaskFailed}) {
-            OnMessage(number, [this](const ui::Message& m) { received.push_back(m); });
-        }
+class TesselThreadTest : public testing::DialogWorkerTest<TTesselThread, TesselWork> {
+  protected:
+    TesselThreadTest() : DialogWorkerTest(kMsgProgress) {}
+
+    // The second pre-calculation separates the layers with another filter.
+    std::uint32_t RequestCalculation(TTesselThread& thread, image::TDataContainerRGB* source,
+                                     bool preview, int attempt) override {
+        return thread.RequestCalculation(
+            source, attempt == 1 ? TTSLFilter::TSL_GAUSSIAN : TTSLFilter::TSL_CAUCHY, preview);
     }
-    bool Has(std::uint32_t number, std::intptr_t lparam) const {
-        for (const ui::Message& m : received)
-            if (m.message == number && m.lparam == lparam) return true;
-        return false;
-    }
-    std::vector<ui::Message> received;
 };
 
-void FillPattern(image::TDataContainerRGB& container) {
-    const std::int32_t width = container.Width(), height = container.Height();
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            container.RedScanLine(y)[x] = float((x * 7 + y * 3) % 11) / 10.0f;
-            container.GreenScanLine(y)[x] = float((x + y) % 5) / 4.0f;
-            container.BlueScanLine(y)[x] = 0.5f;
-        }
-    }
-}
-
-TEST(TesselThreadTest, PreCalculationThenPreviewHandsThePictureOverWithItsMessage) {
-    platform::TakeShownErrorMessages();
-    MessageProbe probe;
-    probe.Show();
-    ui::testing::Driver driver;
-    image::TDataContainerRGB source(37, 23);
-    FillPattern(source);
-    TTesselThread thread;
-    const std::uint32_t first = thread.RequestCalculation(&source, TTSLFilter::TSL_GAUSSIAN, true);
-    // Asked for at once, before the layers exist: it must not displace the pre-calculation.
+TEST_F(TesselThreadTest, PreCalculationThenPreviewHandsThePictureOverWithItsMessage) {
     TTSLSettings settings;
     settings.D1 = 1.5f;
-    thread.RequestProcessing(&source, settings, true);
-    ASSERT_TRUE(
-        driver.PumpUntil([&] { return probe.Has(kMsgWaveletsReady, MessageTag(true, first)); }));
-
-    const std::uint32_t second = thread.RequestCalculation(&source, TTSLFilter::TSL_CAUCHY, true);
-    EXPECT_EQ(second, first + 1);
-    ASSERT_TRUE(
-        driver.PumpUntil([&] { return probe.Has(kMsgWaveletsReady, MessageTag(true, second)); }));
-    probe.received.clear();
-    image::Bitmap24 picture;
-    while (thread.TakePreviewBitmap(picture)) {
-    }  // drop a picture of the early request
-
-    thread.RequestProcessing(&source, settings, true);
-    ASSERT_TRUE(
-        driver.PumpUntil([&] { return probe.Has(kMsgProcessingDone, MessageTag(true, 0)); }));
-    ASSERT_TRUE(thread.TakePreviewBitmap(picture));
-    EXPECT_EQ(picture.Width(), 37);
-    EXPECT_EQ(picture.Height(), 23);
-    EXPECT_FALSE(thread.TakePreviewBitmap(picture));  // taken once only
-    EXPECT_TRUE(platform::TakeShownErrorMessages().empty());
+    ExpectPreCalculationThenPreviewHandsThePictureOver(settings);
 }
 
 // A source without planes (as after a failed allocation) ends the task with kMsgTaskFailed
 // carrying the task and the tag; a later good request works again.
-TEST(TesselThreadTest, FailedTaskIsReported) {
-    MessageProbe probe;
-    probe.Show();
-    ui::testing::Driver driver;
-    image::TDataContainerRGB missing(1 << 30, 1 << 30);
-    ASSERT_FALSE(missing.IsValid());
-    platform::TakeShownErrorMessages();
-    TTesselThread thread;
-    const std::uint32_t failing =
-        thread.RequestCalculation(&missing, TTSLFilter::TSL_LORENTZIAN, false);
-    ASSERT_TRUE(
-        driver.PumpUntil([&] { return probe.Has(kMsgTaskFailed, MessageTag(false, failing)); }));
-    for (const ui::Message& m : probe.received) {
-        if (m.message == kMsgTaskFailed) {
-            EXPECT_EQ(m.wparam, 0);
-        }
-        EXPECT_NE(m.message, kMsgWaveletsReady);
-    }
-
-    image::TDataContainerRGB source(8, 5);
-    FillPattern(source);
-    const std::uint32_t good =
-        thread.RequestCalculation(&source, TTSLFilter::TSL_LORENTZIAN, false);
-    ASSERT_TRUE(
-        driver.PumpUntil([&] { return probe.Has(kMsgWaveletsReady, MessageTag(false, good)); }));
+TEST_F(TesselThreadTest, FailedTaskIsReported) {
+    int failures = 0;
+    FailedCalculationThenAGoodOne(&failures);
 }
 
 }  // namespace

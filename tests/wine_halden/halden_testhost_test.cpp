@@ -23,8 +23,7 @@ class HaldenTesthostTest : public TesthostTest {
 };
 
 TEST_F(HaldenTesthostTest, DescriptorNamesTheFilter) {
-    HostRun run = host_.Run({kRgb8, kWidth, kHeight, Bytes(kWidth * kHeight * 3),
-                             "wait-visible frmAbout\nclick btnOK\n", {"--about"}});
+    const HostRun run = host_.RunAbout();
     EXPECT_EQ(run.report.at("run1.pipl.name"), "Simple Deconvolution...");
     EXPECT_EQ(run.report.at("run1.pipl.catg"), "Corvex (64-bit)");
     EXPECT_EQ(run.report.at("run1.pipl.mode"), "d1000000");

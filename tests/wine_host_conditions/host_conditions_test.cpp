@@ -134,10 +134,10 @@ std::vector<Case> AllCases() {
 
 std::string Script(const Plugin& plugin, Driving driving) {
     const std::string visible = std::string("wait-visible ") + plugin.dialog + " 30000\n";
-    const std::string idle = "pause 300\nwait-enabled btnOK 60000\nwait-hidden frmStatus 60000\n";
     switch (driving) {
         case Driving::kNone: return {};
-        case Driving::kOkWhenIdle: return visible + idle + plugin.settle + idle + "click btnOK\n";
+        case Driving::kOkWhenIdle:
+            return visible + kWaitIdle + plugin.settle + kWaitIdle + "click btnOK\n";
         case Driving::kOkAtOnce: return visible + "wait-enabled btnOK 60000\nclick btnOK\n";
         case Driving::kCancelAtOnce: return visible + "click btnCancel\n";
     }
@@ -225,9 +225,9 @@ TEST_P(HostConditionsTest, EndsSoundly) {
                                                      std::to_string(c.bottom) + "," +
                                                      std::to_string(c.right)});
     }
-    const HostRun run = host_.Run({c.mode, c.width, c.height, input_bytes,
-                                   Script(plugin, c.driving), options,
-                                   {{"WINEDEBUG", kHeapChecks}}});
+    HostCall call{c.mode, c.width, c.height, input_bytes, Script(plugin, c.driving), options};
+    call.env = {{"WINEDEBUG", kHeapChecks}};
+    const HostRun run = host_.Run(call);
     const std::string context = run.report_text + run.process.output;
 
     const std::vector<std::string> faults = FaultLines(run.process.output);

@@ -24,8 +24,7 @@ class MorrowTesthostTest : public TesthostTest {
 };
 
 TEST_F(MorrowTesthostTest, DescriptorNamesTheFilter) {
-    HostRun run = host_.Run({kRgb8, kWidth, kHeight, Bytes(kWidth * kHeight * 3),
-                             "wait-visible frmAbout\nclick btnOK\n", {"--about"}});
+    const HostRun run = host_.RunAbout();
     EXPECT_EQ(run.report.at("run1.pipl.name"), "Deconvolution...");
     EXPECT_EQ(run.report.at("run1.pipl.catg"), "Corvex (64-bit)");
 }

@@ -15,11 +15,6 @@ namespace {
 constexpr int kWidth = 620;
 constexpr int kHeight = 540;
 
-// A ramp from dark to light with faint squares, so that shadows and highlights both occur.
-double RampShade(int x, int y, int channel, int width) {
-    return 0.05 + 0.7 * x / width + ((x / 9 + y / 7) % 2 ? 0.08 : 0.0) + 0.05 * channel;
-}
-
 class MultiscaleContrastTesthostTest : public TesthostTest {
   protected:
     MultiscaleContrastTesthostTest()
@@ -27,8 +22,7 @@ class MultiscaleContrastTesthostTest : public TesthostTest {
 };
 
 TEST_F(MultiscaleContrastTesthostTest, DescriptorNamesTheFilter) {
-    HostRun run = host_.Run({kRgb8, kWidth, kHeight, Bytes(std::size_t(kWidth) * kHeight * 3),
-                             "wait-visible frmAbout\nclick btnOK\n", {"--about"}});
+    const HostRun run = host_.RunAbout();
     EXPECT_EQ(run.report.at("run1.pipl.name"), "Multiscale Contrast...");
     EXPECT_EQ(run.report.at("run1.pipl.catg"), "Corvex (64-bit)");
 }
@@ -38,20 +32,17 @@ TEST_F(MultiscaleContrastTesthostTest, DescriptorNamesTheFilter) {
 // section (which builds the planes again), press OK. The host's output equals the tool's
 // result with the same settings.
 TEST_F(MultiscaleContrastTesthostTest, GlobalAndShadowsSlidersDragThenOkMatchTheTool) {
-    const std::string idle =
-        "pause 300\n"
-        "wait-enabled btnOK 60000\n"
-        "wait-hidden frmStatus 60000\n";
-    const std::string script = "wait-visible frmPSMultiscaleContrast 30000\n" + idle +
+    const std::string script = "wait-visible frmPSMultiscaleContrast 30000\n" + kWaitIdle +
                                "track trkD1G 50\n"
                                "wait-text edtD1G 50\n"
                                "track trkD2G 30\n"
                                "wait-text edtD2G 30\n" +
-                               idle +
+                               kWaitIdle +
                                "click btnShadows\n"
                                "track trkD3G 40\n"
                                "wait-text edtD3G 40\n" +
-                               idle + "drag imgPreview 300 300 180 220\n" + idle + "click btnOK\n";
+                               kWaitIdle + "drag imgPreview 300 300 180 220\n" + kWaitIdle +
+                               "click btnOK\n";
     for (const Mode& mode : {kRgb8, kGray16}) {
         SCOPED_TRACE(mode.name);
         const Picture picture = MakePicture(mode, kWidth, kHeight, RampShade);

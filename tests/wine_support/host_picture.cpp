@@ -10,6 +10,10 @@ double CheckerShade(int x, int y, int channel, int /*width*/) {
     return ((x / 9 + y / 7) % 2 ? 0.7 : 0.25) + 0.1 * channel;
 }
 
+double RampShade(int x, int y, int channel, int width) {
+    return 0.05 + 0.7 * x / width + ((x / 9 + y / 7) % 2 ? 0.08 : 0.0) + 0.05 * channel;
+}
+
 Picture MakePicture(const Mode& mode, int width, int height, Shade shade) {
     std::mt19937 rng(11);
     const unsigned full = mode.bytes == 1 ? 255 : 65535;

@@ -18,13 +18,17 @@ struct Mode {
     int channels;
     int bytes;
 };
-inline constexpr Mode kRgb8{"rgb8", 3, 1}, kGray16{"gray16", 1, 2};
+inline constexpr Mode kRgb8{"rgb8", 3, 1}, kRgb16{"rgb16", 3, 2}, kGray16{"gray16", 1, 2};
 
 // Brightness 0..1 (before noise) of channel `channel` at (x, y) of a width x height picture.
 using Shade = double (*)(int x, int y, int channel, int width);
 
 // Squares of 9 x 7 pixels alternating between dark and light, each channel a little lighter.
 double CheckerShade(int x, int y, int channel, int width);
+
+// A ramp from dark (left) to light (right) under faint squares of 9 x 7 pixels, each channel
+// a little lighter: every brightness occurs, and edges of every strength.
+double RampShade(int x, int y, int channel, int width);
 
 // A picture in file values (0..255 or 0..65535), interleaved channels, rows top to bottom.
 struct Picture {

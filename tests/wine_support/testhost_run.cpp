@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace corvex::wine {
@@ -23,6 +24,11 @@ void ForgetSettings() {
     for (const fs::directory_entry& user : fs::directory_iterator(users, ignored)) {
         fs::remove_all(user.path() / "AppData" / "Roaming" / "Corvex", ignored);
     }
+}
+
+std::string FileText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 std::string ReportValue(const HostRun& run, const std::string& key) {
@@ -62,15 +68,20 @@ HostRun Testhost::Run(const HostCall& call) {
         "--rows", "padded",
         "--input", WineSession::WindowsPath(in),
         "--output", WineSession::WindowsPath(out),
-        "--report", WineSession::WindowsPath(report),
         "--script", "@" + WineSession::WindowsPath(script_file),
-        "--timeout", "120"};
+        "--timeout", std::to_string(call.timeout_seconds)};
+    const bool report_on_output = !call.shots_dir.empty();
+    if (!report_on_output)
+        command.insert(command.end(), {"--report", WineSession::WindowsPath(report)});
     command.insert(command.end(), call.extra.begin(), call.extra.end());
     HostRun run;
     run.process =
-        WineSession::Wine(command, {.timeout = std::chrono::seconds(180), .env = call.env});
-    std::ifstream report_file(report);
-    for (std::string line; std::getline(report_file, line);) {
+        WineSession::Wine(command, {.timeout = std::chrono::seconds(call.timeout_seconds + 60),
+                                    .env = call.env,
+                                    .shots_dir = call.shots_dir,
+                                    .shot_prefix = call.shot_prefix});
+    std::istringstream lines(report_on_output ? run.process.output : FileText(report));
+    for (std::string line; std::getline(lines, line);) {
         run.report_text += line + "\n";
         const std::size_t space = line.find(' ');
         if (space != std::string::npos)
@@ -81,6 +92,12 @@ HostRun Testhost::Run(const HostCall& call) {
     EXPECT_FALSE(run.process.timed_out) << "testhost hung:\n" << run.process.output;
     EXPECT_EQ(run.process.exit_code, 0) << run.process.output;
     return run;
+}
+
+HostRun Testhost::RunAbout() {
+    constexpr int kWidth = 64, kHeight = 48;
+    return Run({kRgb8, kWidth, kHeight, Bytes(std::size_t(kWidth) * kHeight * 3),
+                "wait-visible frmAbout\nclick btnOK\n", {"--about"}});
 }
 
 void TesthostTest::SetUp() {

@@ -29,6 +29,12 @@ struct HostCall {
     Bytes input;
     std::string script;
     std::vector<std::string> extra{};  // further testhost.exe arguments
+    // Screenshots of the script's "mark NAME" lines go to shots_dir/<shot_prefix>NAME.png;
+    // none are taken when shots_dir is empty. With screenshots the report comes on testhost's
+    // output, where the marks are watched for.
+    std::filesystem::path shots_dir{};
+    std::string shot_prefix{};
+    int timeout_seconds = 120;  // testhost's own limit; Wine is given a minute more
     std::map<std::string, std::string> env{};  // added to Wine's variables (WINEDEBUG, ...)
 };
 
@@ -46,12 +52,23 @@ class Testhost {
 
     HostRun Run(const HostCall& call);
 
+    // Opens the About box (the host's about selector) and closes it with its OK button; the
+    // report then holds the descriptor as the host read it.
+    HostRun RunAbout();
+
   private:
     std::string name_;
     std::filesystem::path plugin_;
     bool fresh_settings_;
     int runs_ = 0;
 };
+
+// Script lines that wait until the dialog is idle: the pending preview work done, OK
+// enabled and the status window gone.
+inline const std::string kWaitIdle =
+    "pause 300\n"
+    "wait-enabled btnOK 60000\n"
+    "wait-hidden frmStatus 60000\n";
 
 // A suite of one filter DLL in testhost.exe, skipped where it cannot run.
 class TesthostTest : public ::testing::Test {

@@ -21,8 +21,7 @@ class TesselTesthostTest : public TesthostTest {
 };
 
 TEST_F(TesselTesthostTest, DescriptorNamesTheFilter) {
-    HostRun run = host_.Run({kRgb8, kWidth, kHeight, Bytes(std::size_t(kWidth) * kHeight * 3),
-                             "wait-visible frmAbout\nclick btnOK\n", {"--about"}});
+    const HostRun run = host_.RunAbout();
     EXPECT_EQ(run.report.at("run1.pipl.name"), "Multiscale Sharpen...");
     EXPECT_EQ(run.report.at("run1.pipl.catg"), "Corvex (64-bit)");
     EXPECT_EQ(run.report.at("run1.pipl.mode"), "51000000");
@@ -32,17 +31,13 @@ TEST_F(TesselTesthostTest, DescriptorNamesTheFilter) {
 // recombines the preview), pick another filter, drag the section (both build the layers
 // again), press OK. The host's output equals the tool's result with the same settings.
 TEST_F(TesselTesthostTest, SlidersFilterDragThenOkMatchTheCommandLineTool) {
-    const std::string idle =
-        "pause 300\n"
-        "wait-enabled btnOK 60000\n"
-        "wait-hidden frmStatus 60000\n";
-    const std::string script = "wait-visible frmTessel 30000\n" + idle +
+    const std::string script = "wait-visible frmTessel 30000\n" + kWaitIdle +
                                "track trkD2 60\n"
                                "wait-text edtD2 60\n"
                                "track trkD3 40\n"
                                "wait-text edtD3 40\n" +
-                               idle + "select cmbFilter 0\n" + idle +
-                               "drag imgPreview 300 300 180 220\n" + idle +
+                               kWaitIdle + "select cmbFilter 0\n" + kWaitIdle +
+                               "drag imgPreview 300 300 180 220\n" + kWaitIdle +
                                "read trkD2\n"
                                "click btnOK\n";
     for (const Mode& mode : {kRgb8, kGray16}) {
