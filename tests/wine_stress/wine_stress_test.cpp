@@ -8,11 +8,11 @@
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/wine_support/host_log.h"
 #include "tests/wine_support/wine_session.h"
 
 namespace corvex::wine {
@@ -45,28 +45,6 @@ constexpr int kSeparateProcesses = 3;
 constexpr int kWidth = 96;
 constexpr int kHeight = 112;
 
-// Lines of a host's log that show a fault: a heap warning or error, an exception code, an
-// unhandled exception or page fault. Wine's "fixme" lines name features Wine lacks (a fresh
-// prefix prints some while its devices start) and are not faults of the plug-in.
-std::vector<std::string> FaultLines(const std::string& log) {
-    static const std::regex fault(
-        R"((warn|err):heap:|err:seh:|[Uu]nhandled (exception|page fault)|[Ee]xception|\bc0000[0-9a-fA-F]{3}\b)");
-    static const std::regex wine_fixme(R"(^[0-9a-fA-F]{4}:fixme:)");
-    std::vector<std::string> lines;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-        if (!std::regex_search(line, wine_fixme) && std::regex_search(line, fault))
-            lines.push_back(line);
-    return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines, std::size_t most = 12) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size() && i < most; ++i) text += lines[i] + "\n";
-    if (lines.size() > most) text += "... " + std::to_string(lines.size() - most) + " more\n";
-    return text;
-}
-
 class WineStressTest : public ::testing::TestWithParam<StressPlugin> {
   protected:
     void SetUp() override {
@@ -91,7 +69,7 @@ class WineStressTest : public ::testing::TestWithParam<StressPlugin> {
              std::to_string(kWidth), "--height", std::to_string(kHeight), "--rows", "padded",
              "--repeat", std::to_string(repeat), "--report", WineSession::WindowsPath(report),
              "--script", "@" + WineSession::WindowsPath(script), "--timeout", "240"},
-            {.timeout = std::chrono::seconds(300), .env = {{"WINEDEBUG", "warn+heap"}}});
+            {.timeout = std::chrono::seconds(300), .env = {{"WINEDEBUG", kHeapChecks}}});
         EXPECT_FALSE(run.timed_out) << "testhost hung:\n" << run.output;
         EXPECT_EQ(run.exit_code, 0) << run.output;
         const std::vector<std::string> faults = FaultLines(run.output);

@@ -77,6 +77,7 @@ HostRun Testhost::Run(const HostCall& call) {
     HostRun run;
     run.process =
         WineSession::Wine(command, {.timeout = std::chrono::seconds(call.timeout_seconds + 60),
+                                    .env = call.env,
                                     .shots_dir = call.shots_dir,
                                     .shot_prefix = call.shot_prefix});
     std::istringstream lines(report_on_output ? run.process.output : FileText(report));

@@ -35,6 +35,7 @@ struct HostCall {
     std::filesystem::path shots_dir{};
     std::string shot_prefix{};
     int timeout_seconds = 120;  // testhost's own limit; Wine is given a minute more
+    std::map<std::string, std::string> env{};  // added to Wine's variables (WINEDEBUG, ...)
 };
 
 // Runs testhost.exe with `plugin` (a path below WineSession::Win64Dir()); files of the run

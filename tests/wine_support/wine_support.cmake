@@ -5,6 +5,7 @@
 add_library(corvex_wine_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/wine_session.cpp
     ${CMAKE_CURRENT_LIST_DIR}/host_picture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/host_log.cpp
     ${CMAKE_CURRENT_LIST_DIR}/testhost_run.cpp)
 target_link_libraries(corvex_wine_support PUBLIC GTest::gtest)
 target_compile_definitions(corvex_wine_support PRIVATE CORVEX_WIN64_DIR="${CORVEX_WIN64_DIR}")
