@@ -18,7 +18,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // ln 2 split so that k * kLn2Hi is exact for |k| < 2000.
 constexpr double kLn2Hi = 6.93147180369123816490e-01;
 constexpr double kLn2Lo = 1.90821492927058770002e-10;
-constexpr double kInvLn2 = 1.44269504088896338700e+00;
 
 // Rounds to the nearest integer (ties to even) for |v| < 2^51, without the C
 // library.
@@ -30,7 +29,7 @@ double RoundToInteger(double v) {
 // 2^k for -1022 <= k <= 1023.
 double TwoTo(int k) { return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52); }
 
-// y * 2^k with one rounding, for y near 1 and -1080 < k <= 1024.
+// y * 2^k with one rounding, for 1 <= y < 2.1 and -1080 < k <= 1024.
 double Scale(double y, int k) {
     if (k > 1023) return y * 2.0 * TwoTo(k - 1);
     if (k < -1021) return y * TwoTo(k + 1000) * TwoTo(-1000);
@@ -59,18 +58,59 @@ void TwoProduct(double a, double b, double *hi, double *lo) {
     *lo = ((ah * bh - *hi) + ah * bl + al * bh) + al * bl;
 }
 
-// exp on the reduced argument hi - lo, |hi - lo| <= ln2 / 2: a rational
-// approximation of r (e^r + 1) / (e^r - 1) on that interval.
-double ExpReduced(double hi, double lo) {
-    constexpr double kP1 = 1.66666666666666019037e-01;
-    constexpr double kP2 = -2.77777777770155933842e-03;
-    constexpr double kP3 = 6.61375632143793436117e-05;
-    constexpr double kP4 = -1.65339022054652515390e-06;
-    constexpr double kP5 = 4.13813679705723846039e-08;
-    const double r = hi - lo;
-    const double t = r * r;
-    const double c = r - t * (kP1 + t * (kP2 + t * (kP3 + t * (kP4 + t * kP5))));
-    return 1.0 - ((lo - (r * c) / (2.0 - c)) - hi);
+// 2^(j/32) for j = 0..31, as the nearest double and the rest.
+constexpr double kTwoToJOver32[32][2] = {
+    {0x1.0000000000000p+0, 0x0.0p+0},
+    {0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55},
+    {0x1.0b5586cf9890fp+0, 0x1.8a62e4adc610bp-54},
+    {0x1.11301d0125b51p+0, -0x1.6c51039449b3ap-54},
+    {0x1.172b83c7d517bp+0, -0x1.19041b9d78a76p-55},
+    {0x1.1d4873168b9aap+0, 0x1.e016e00a2643cp-54},
+    {0x1.2387a6e756238p+0, 0x1.9b07eb6c70573p-54},
+    {0x1.29e9df51fdee1p+0, 0x1.612e8afad1255p-55},
+    {0x1.306fe0a31b715p+0, 0x1.6f46ad23182e4p-55},
+    {0x1.371a7373aa9cbp+0, -0x1.63aeabf42eae2p-54},
+    {0x1.3dea64c123422p+0, 0x1.ada0911f09ebcp-55},
+    {0x1.44e086061892dp+0, 0x1.89b7a04ef80d0p-59},
+    {0x1.4bfdad5362a27p+0, 0x1.d4397afec42e2p-56},
+    {0x1.5342b569d4f82p+0, -0x1.07abe1db13cadp-55},
+    {0x1.5ab07dd485429p+0, 0x1.6324c054647adp-54},
+    {0x1.6247eb03a5585p+0, -0x1.383c17e40b497p-54},
+    {0x1.6a09e667f3bcdp+0, -0x1.bdd3413b26456p-54},
+    {0x1.71f75e8ec5f74p+0, -0x1.16e4786887a99p-55},
+    {0x1.7a11473eb0187p+0, -0x1.41577ee04992fp-55},
+    {0x1.82589994cce13p+0, -0x1.d4c1dd41532d8p-54},
+    {0x1.8ace5422aa0dbp+0, 0x1.6e9f156864b27p-54},
+    {0x1.93737b0cdc5e5p+0, -0x1.75fc781b57ebcp-57},
+    {0x1.9c49182a3f090p+0, 0x1.c7c46b071f2bep-56},
+    {0x1.a5503b23e255dp+0, -0x1.d2f6edb8d41e1p-54},
+    {0x1.ae89f995ad3adp+0, 0x1.7a1cd345dcc81p-54},
+    {0x1.b7f76f2fb5e47p+0, -0x1.5584f7e54ac3bp-56},
+    {0x1.c199bdd85529cp+0, 0x1.11065895048ddp-55},
+    {0x1.cb720dcef9069p+0, 0x1.503cbd1e949dbp-56},
+    {0x1.d5818dcfba487p+0, 0x1.2ed02d75b3707p-55},
+    {0x1.dfc97337b9b5fp+0, -0x1.1a5cd4f184b5cp-54},
+    {0x1.ea4afa2a490dap+0, -0x1.e9c23179c2893p-54},
+    {0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54},
+};
+constexpr double kThirtyTwoOverLn2 = 0x1.71547652b82fep+5;
+// ln 2 / 32 in 36 bits (n times it is exact for |n| < 2^17) and the rest.
+constexpr double kLn2Over32Hi = 0x1.62e42fefa0000p-6;
+constexpr double kLn2Over32Lo = 0x1.cf79abc9e3b3ap-45;
+
+// exp(x) = 2^k 2^(j/32) e^r with |r| <= ln2 / 64, e^r - 1 by its Taylor polynomial to the
+// sixth power (remainder below 2^-58): no division, one table entry.
+double ExpCore(double x) {
+    const double nd = RoundToInteger(x * kThirtyTwoOverLn2);
+    const auto n = static_cast<long long>(nd);
+    const auto j = static_cast<int>(n & 31);
+    const auto k = static_cast<int>((n - j) / 32);
+    const double r = (x - nd * kLn2Over32Hi) - nd * kLn2Over32Lo;
+    const double p =
+        r + r * r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r / 720.0))));
+    const double t_hi = kTwoToJOver32[j][0];
+    const double t_lo = kTwoToJOver32[j][1];
+    return Scale(t_hi + (t_lo + t_hi * p), k);
 }
 
 // A positive finite x as 2^k (1 + f), sqrt(1/2) < 1 + f <= sqrt(2); f is exact.
@@ -214,8 +254,7 @@ double PortableExp(double x) {
     if (x > 709.782712893383973096) return kInf;
     if (x < -745.13321910194110842) return 0.0;
     if (std::fabs(x) < 0x1p-54) return 1.0 + x;
-    const double kd = RoundToInteger(x * kInvLn2);
-    return Scale(ExpReduced(x - kd * kLn2Hi, kd * kLn2Lo), static_cast<int>(kd));
+    return ExpCore(x);
 }
 
 double PortableLog(double x) {
