@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/portable_elementary.h"
+
 namespace corvex::image::detail {
 namespace {
 
@@ -12,7 +14,7 @@ std::vector<float> MakeTable(std::size_t entries, double scale, bool linear) {
     std::vector<float> table(entries);
     for (std::size_t v = 0; v < entries; ++v) {
         const double unit = static_cast<double>(v) / scale;
-        table[v] = static_cast<float>(linear ? std::pow(unit, kLinearGamma) : unit);
+        table[v] = static_cast<float>(linear ? PortablePow(unit, kLinearGamma) : unit);
     }
     return table;
 }

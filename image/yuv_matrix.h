@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "image/data_container_yuv.h"
+#include "platform/portable_elementary.h"
 
 namespace corvex::image {
 
@@ -42,7 +43,7 @@ inline constexpr double kInverseLinearGamma = 1.0 / 2.2;
 // channel (possible after sharpening near black) is left as it is.
 inline float FromLinear(float channel) {
     return channel >= 0.0f
-               ? static_cast<float>(std::pow(static_cast<double>(channel), kInverseLinearGamma))
+               ? static_cast<float>(PortablePow(static_cast<double>(channel), kInverseLinearGamma))
                : channel;
 }
 

@@ -4,6 +4,7 @@
 
 #include "math/blur_separable.h"
 #include "math/convolve_pass.h"
+#include "platform/portable_elementary.h"
 
 namespace corvex::math {
 
@@ -22,11 +23,11 @@ BlurKernel BuildKernel(TPSFType type, float curve_width) {
         double weight = 0.0;
         switch (type) {
             case TPSFType::PSF_GAUSSIAN:
-                weight = std::exp(-(d * d) / (w * w * 2.0));
+                weight = PortableExp(-(d * d) / (w * w * 2.0));
                 break;
             case TPSFType::PSF_EXPONENTIAL:
                 // w enters squared: exp((0 - |d| / w) / w).
-                weight = std::exp((0.0 - std::fabs(d) / w) / w);
+                weight = PortableExp((0.0 - std::fabs(d) / w) / w);
                 break;
             case TPSFType::PSF_LORENTZIAN: {
                 const double r = (d * d) / w;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/portable_elementary.h"
+
 namespace corvex::math {
 namespace {
 
@@ -33,7 +35,7 @@ std::optional<image::Bitmap24> GaussianKernelBitmap(std::int32_t width, std::int
                                                     float curve_width) {
     const double w = curve_width;
     return DrawKernel(width, height, [w](double dx, double dy) {
-        return std::exp((-(dx * dx) - dy * dy) / (w * w * 2.0)) * 255.0;
+        return PortableExp((-(dx * dx) - dy * dy) / (w * w * 2.0)) * 255.0;
     });
 }
 
@@ -41,8 +43,8 @@ std::optional<image::Bitmap24> ExponentialKernelBitmap(std::int32_t width, std::
                                                        float curve_width) {
     const double w = curve_width;
     return DrawKernel(width, height, [w](double dx, double dy) {
-        const auto v = static_cast<float>(std::exp((0.0 - std::fabs(dy) / w) / w) *
-                                          std::exp((0.0 - std::fabs(dx) / w) / w));
+        const auto v = static_cast<float>(PortableExp((0.0 - std::fabs(dy) / w) / w) *
+                                          PortableExp((0.0 - std::fabs(dx) / w) / w));
         return std::min(static_cast<double>(v) * 255.0, 255.0);
     });
 }

@@ -9,17 +9,19 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/portable_elementary.h"
+
 namespace corvex::math::detail {
 namespace {
 
 using Complex = std::complex<double>;
 
-// exp(-2 pi i num / den), with the angle reduced exactly before it is formed.
+// exp(-2 pi i num / den), with the angle reduced exactly in integers; the same bits in
+// every build.
 Complex Root(std::int64_t num, std::int64_t den) {
-    num %= den;
-    if (num < 0) num += den;
-    const double angle = -2.0 * std::numbers::pi * static_cast<double>(num) / den;
-    return {std::cos(angle), std::sin(angle)};
+    double c = 0, s = 0;
+    PortableCosSinOfTurns(num, den, &c, &s);
+    return {c, -s};
 }
 
 // Stage radices of a length: eights, a final four or two (an eight and a lone two become

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/portable_elementary.h"
+
 namespace corvex::multiscale_contrast {
 
 float BandStrength(float t, float wS, float wM, float wH) {
@@ -16,8 +18,8 @@ float BandStrength(float t, float wS, float wM, float wH) {
 
 float ContrastCurve(float x, float k) {
     const float z = (0.0f - k) * x;
-    const double at_x = 1.0 / (1.0 + std::exp(static_cast<double>(z)));
-    const double at_half = 1.0 / (1.0 + std::exp(-(static_cast<double>(k) / 2.0)));
+    const double at_x = 1.0 / (1.0 + PortableExp(static_cast<double>(z)));
+    const double at_half = 1.0 / (1.0 + PortableExp(-(static_cast<double>(k) / 2.0)));
     const double scale = at_half - 0.5;
     // Tiny strengths: both differences vanish together; their ratio tends to 2x.
     if (scale == 0.0) return x;

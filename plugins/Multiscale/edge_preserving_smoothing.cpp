@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/parallel_for.h"
+#include "platform/portable_elementary.h"
 #include "plugins/Multiscale/thomas_lanes.h"
 
 namespace corvex::multiscale_contrast {
@@ -21,13 +22,14 @@ constexpr float kHalfWeightPower = 0.6f;
 constexpr std::int32_t kBandVectors = 8;
 
 // |a - b|^1.2 of two guide samples: the difference in float, its square in double kept as
-// float, then m^0.6 in float (the float power is several times faster than the double one
-// and the weight is kept as a float anyway).
+// float, then m^0.6 as exp(0.6 log m) in double, kept as a float (the double error is far
+// below a float's rounding, and one logarithm and one exponential cost less than a full
+// double power).
 float GuideWeight(float a, float b) {
     const float d = a - b;
     const auto m = static_cast<float>(static_cast<double>(d) * d);
     if (m == 0.0f) return 0.0f;
-    return std::pow(m, kHalfWeightPower);
+    return static_cast<float>(PortableExp(kHalfWeightPower * PortableLog(m)));
 }
 
 std::int32_t Bands(std::int32_t size, std::int32_t per_band) {
@@ -72,8 +74,8 @@ bool ForEachBand(std::int32_t bands, std::int32_t slots, JobSink& sink, const Bo
 
 float InitialLambda(float lambda, std::int32_t iterations) {
     const double t = iterations;
-    return static_cast<float>(static_cast<double>(lambda) * 1.5 * std::pow(4.0, t - 1.0) /
-                              (std::pow(4.0, t) - 1.0));
+    return static_cast<float>(static_cast<double>(lambda) * 1.5 * PortablePow(4.0, t - 1.0) /
+                              (PortablePow(4.0, t) - 1.0));
 }
 
 void EdgePreservingSmoother::Release() {
@@ -188,7 +190,7 @@ bool EdgePreservingSmoother::Smooth(float sigma, float lambda, std::int32_t iter
         std::copy_n(guide_ + static_cast<std::size_t>(y) * w, w, work_->GetScanLine(y));
     }
     PrepareScratch();
-    const double sigma_power = std::pow(static_cast<double>(sigma), kWeightPower);
+    const double sigma_power = PortablePow(static_cast<double>(sigma), kWeightPower);
     float current = InitialLambda(lambda, iterations);
     for (std::int32_t i = 0; i < iterations; ++i) {
         const auto k = static_cast<float>(static_cast<double>(current) / sigma_power);

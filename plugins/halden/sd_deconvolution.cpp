@@ -13,6 +13,7 @@
 #include "image/yuv_matrix.h"
 #include "math/blur_separable.h"
 #include "platform/parallel_for.h"
+#include "platform/portable_elementary.h"
 
 namespace corvex::halden {
 namespace {
@@ -385,7 +386,7 @@ bool Run::MaximumEntropy() {
         float* p = Row(p_plane, y);
         float sum = 0.0f;
         for (std::int32_t x = 0; x < width_; ++x) {
-            p[x] = static_cast<float>(std::exp(static_cast<double>(blurred[x])));
+            p[x] = static_cast<float>(PortableExp(static_cast<double>(blurred[x])));
             sum = sum + p[x];
         }
         row_sums_[y] = sum;
@@ -406,10 +407,10 @@ bool Run::MaximumEntropy() {
         const float* observed = Row(observed_, y);
         float* l = Row(l_plane, y);
         for (std::int32_t x = 0; x < width_; ++x) {
-            const double lq = q[x] > 0.0f ? std::log(static_cast<double>(q[x])) : 0.0;
+            const double lq = q[x] > 0.0f ? PortableLog(static_cast<double>(q[x])) : 0.0;
             const double ly =
                 observed[x] >= 0.0f
-                    ? std::log(static_cast<double>(observed[x]) / static_cast<double>(m))
+                    ? PortableLog(static_cast<double>(observed[x]) / static_cast<double>(m))
                     : 0.0;
             l[x] = static_cast<float>(static_cast<double>(l[x]) + ly - lq);
         }
@@ -501,7 +502,7 @@ image::Bitmap24 MakePreviewBitmap(const image::TDataContainerYUV& data, const fl
     image::Bitmap24 bitmap(width, height);
     auto to_byte = [linear_color_space](double channel) {
         channel = channel > 0.0 ? channel : 0.0;  // also takes NaN to black
-        if (linear_color_space) channel = std::pow(channel, image::kInverseLinearGamma);
+        if (linear_color_space) channel = PortablePow(channel, image::kInverseLinearGamma);
         channel = std::min(channel, 1.0);
         return static_cast<std::uint8_t>(std::nearbyint(channel * 255.0));
     };

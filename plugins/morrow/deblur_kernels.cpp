@@ -10,6 +10,7 @@
 #include "image/antialias.h"
 #include "image/data_container.h"
 #include "platform/parallel_for.h"
+#include "platform/portable_elementary.h"
 #include "plugins/morrow/work_plane.h"
 
 namespace corvex::morrow {
@@ -45,14 +46,14 @@ float Power32(float x, float exponent) {
         for (int i = 0; i < n; ++i) result = static_cast<float>(result * x);
         return static_cast<float>(exponent < 0.0f ? 1.0 / result : result);
     }
-    return static_cast<float>(std::exp(double{exponent} * std::log(double{x})));
+    return static_cast<float>(PortableExp(double{exponent} * PortableLog(double{x})));
 }
 
 GeneralisedGaussian::GeneralisedGaussian(float sigma, float aspect_ratio, float rotation,
                                          float kurtosis, float cx, float cy) {
     const auto theta = static_cast<float>(-double{rotation} * kDegreesToRadians);
-    sn_ = static_cast<float>(std::sin(double{theta}));
-    cs_ = static_cast<float>(std::cos(double{theta}));
+    sn_ = static_cast<float>(PortableSin(double{theta}));
+    cs_ = static_cast<float>(PortableCos(double{theta}));
     u0_ = static_cast<float>(double{cx} * cs_ + double{cy} * sn_);
     v0_ = static_cast<float>(-double{cx} * sn_ + double{cy} * cs_);
     s_ = static_cast<float>(1.5 * sigma);
@@ -66,7 +67,7 @@ float GeneralisedGaussian::Value(std::int32_t x, std::int32_t y) const {
     const double a = std::fabs(double{u} - u0_) / s_;
     const double b = std::fabs(double{v} - v0_) / (double{s_} * aspect_);
     const auto r = static_cast<float>(std::sqrt(a * a + b * b));
-    return static_cast<float>(std::exp(-double{Power32(r, kurtosis_)}));
+    return static_cast<float>(PortableExp(-double{Power32(r, kurtosis_)}));
 }
 
 double GeneralisedGaussian::ZeroBeyond() const {
@@ -74,7 +75,7 @@ double GeneralisedGaussian::ZeroBeyond() const {
     // the longer semi-axis scale, and two samples cover the rounding of the rotation.
     constexpr double kUnderflowExponent = 110.0;
     if (!(kurtosis_ > 0.0f)) return std::numeric_limits<double>::infinity();
-    const double r = std::pow(kUnderflowExponent, 1.0 / kurtosis_);
+    const double r = PortablePow(kUnderflowExponent, 1.0 / kurtosis_);
     return r * double{s_} * std::max(1.0, double{aspect_}) + 2.0;
 }
 
@@ -115,8 +116,8 @@ void CreateMotionBlurPSF(float* kernel, std::int32_t width, std::int32_t height,
     const double r = whole / 2.0 + 0.1;
     const std::int32_t cx = width / 2;
     const std::int32_t cy = height / 2;
-    const double ex = r * std::cos(theta);
-    const double ey = r * std::sin(theta);
+    const double ex = r * PortableCos(theta);
+    const double ey = r * PortableSin(theta);
 
     image::TDataContainer line(width, height, false);
     if (!line.IsValid()) throw std::bad_alloc();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/parallel_for.h"
+#include "platform/portable_elementary.h"
 #include "plugins/morrow/deconvolution_solvers.h"
 #include "plugins/morrow/sample_loops.h"
 
@@ -41,7 +42,7 @@ SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSett
     float* log_obs = obs;  // g holds log(g) from here on; NaN marks a sample without one
     ForSamples(n, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t i = lo; i < hi; ++i) {
-            log_obs[i] = obs[i] >= 0.0f ? static_cast<float>(std::log(double{obs[i]}))
+            log_obs[i] = obs[i] >= 0.0f ? static_cast<float>(PortableLog(double{obs[i]}))
                                         : std::numeric_limits<float>::quiet_NaN();
         }
     });
@@ -78,7 +79,7 @@ SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSett
             const double shift = top > kLargestSafeExponent ? top : 0.0;
             ForSamples(n, [&](std::size_t lo, std::size_t hi) {
                 for (std::size_t i = lo; i < hi; ++i) {
-                    qr[i] = static_cast<float>(std::exp(double{pr[i]} - shift));
+                    qr[i] = static_cast<float>(PortableExp(double{pr[i]} - shift));
                 }
             });
         }
@@ -93,11 +94,11 @@ SolveOutcome DeconvolutionSolvers::MaximumEntropy(WorkPlane& g, const SolverSett
         Convolve(q, false);
         const auto sum_q = static_cast<float>(Sum(qr));
         c = sum_g / sum_q;
-        const double log_c = std::log(double{c});
+        const double log_c = PortableLog(double{c});
         const bool last = it == s.Iterations;
         ForSamples(n, [&](std::size_t lo, std::size_t hi) {
             for (std::size_t i = lo; i < hi; ++i) {
-                const double lq = qr[i] > 0.0f ? std::log(double{qr[i]}) : 0.0;
+                const double lq = qr[i] > 0.0f ? PortableLog(double{qr[i]}) : 0.0;
                 const double lg = std::isnan(log_obs[i]) ? 0.0 : log_obs[i] - log_c;
                 const auto next = static_cast<float>(double{lambda[i]} + lg - lq);
                 lambda[i] = next;

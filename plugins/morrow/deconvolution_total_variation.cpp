@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/parallel_for.h"
+#include "platform/portable_elementary.h"
 #include "plugins/morrow/deconvolution_solvers.h"
 #include "plugins/morrow/sample_loops.h"
 
@@ -75,7 +76,7 @@ SolveOutcome DeconvolutionSolvers::TotalVariation(WorkPlane& g, const SolverSett
     if (sink.Terminated()) return SolveOutcome::kCancelled;
     TransformKernel();
     const float eps = 0.004f;
-    const auto lambda = static_cast<float>(std::pow(1.07, s.Smoothing / 1.5) / 100000.0);
+    const auto lambda = static_cast<float>(PortablePow(1.07, s.Smoothing / 1.5) / 100000.0);
     const auto tau = static_cast<float>(1.9 / (double{lambda} * 8.0 / eps + 1.0));
     const StepConstants constants{tau, lambda};
     const auto e2 = static_cast<float>(double{eps} * eps);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/parallel_for.h"
+#include "platform/portable_elementary.h"
 #include "plugins/morrow/deblur_kernels.h"
 #include "plugins/morrow/deconvolution_solvers.h"
 #include "plugins/morrow/deringing.h"
@@ -85,7 +86,7 @@ bool RunLuminance(image::TDataContainerRGB& data, const GDSettings& settings, Jo
         float* out = working.Row(y);
         for (std::int32_t x = 0; x < w; ++x) {
             auto lum = static_cast<float>(0.299 * r[x] + 0.587 * g[x] + 0.114 * b[x]);
-            if (linear) lum = static_cast<float>(std::pow(double{lum}, kToLinear));
+            if (linear) lum = static_cast<float>(PortablePow(double{lum}, kToLinear));
             out[x] = lum;
         }
     });
@@ -104,7 +105,7 @@ bool RunLuminance(image::TDataContainerRGB& data, const GDSettings& settings, Jo
             const auto v = static_cast<float>(0.615 * r[x] - 0.515 * g[x] - 0.1 * b[x]);
             float lum = lum_row[x];
             if (!(lum >= 0.0f)) lum = 0.0f;  // negative or not a number
-            if (linear) lum = static_cast<float>(std::pow(double{lum}, kFromLinear));
+            if (linear) lum = static_cast<float>(PortablePow(double{lum}, kFromLinear));
             r[x] = Clamp01(static_cast<float>(lum + 1.14 * v));
             g[x] = Clamp01(static_cast<float>(lum - 0.395 * u - 0.581 * v));
             b[x] = Clamp01(static_cast<float>(lum + 2.032 * u));
@@ -124,7 +125,7 @@ bool RunRgb(image::TDataContainerRGB& data, const GDSettings& settings, JobSink&
             const float* in = channel + std::size_t(y) * std::size_t(w);
             float* out = working.Row(y);
             for (std::int32_t x = 0; x < w; ++x) {
-                out[x] = linear ? static_cast<float>(std::pow(double{in[x]}, kToLinear)) : in[x];
+                out[x] = linear ? static_cast<float>(PortablePow(double{in[x]}, kToLinear)) : in[x];
             }
         });
         WorkPlane extended;
@@ -142,7 +143,7 @@ bool RunRgb(image::TDataContainerRGB& data, const GDSettings& settings, JobSink&
                     float v = restored ? src[x] : out[x];
                     if (!(v >= 0.0f)) v = 0.0f;  // negative or not a number
                     if (restored && linear) {
-                        v = static_cast<float>(std::pow(double{v}, kFromLinear));
+                        v = static_cast<float>(PortablePow(double{v}, kFromLinear));
                     }
                     out[x] = Clamp01(v);
                 }

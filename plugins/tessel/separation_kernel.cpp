@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/portable_elementary.h"
+
 namespace corvex::tessel {
 namespace {
 
@@ -10,11 +12,12 @@ float Tap(std::int32_t d, float w, TTSLFilter filter) {
     const std::int32_t d2 = d * d;
     switch (filter) {
         case TTSLFilter::TSL_GAUSSIAN:
-            return static_cast<float>(std::exp(static_cast<double>(-d2) / (double{w} * w * 2.0)));
+            return static_cast<float>(
+                PortableExp(static_cast<double>(-d2) / (double{w} * w * 2.0)));
         case TTSLFilter::TSL_EXPONENTIAL: {
             const float a = static_cast<float>(std::abs(d)) / w;
             const float e = (0.0f - a) / w;
-            return static_cast<float>(std::exp(static_cast<double>(e)));
+            return static_cast<float>(PortableExp(static_cast<double>(e)));
         }
         case TTSLFilter::TSL_LORENTZIAN: {
             const float q = static_cast<float>(d2) / w;

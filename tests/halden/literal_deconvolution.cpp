@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/portable_elementary.h"
+
 namespace corvex::halden::literal {
 
 Kernel BuildKernel(math::TPSFType type, float w_in) {
@@ -12,10 +14,10 @@ Kernel BuildKernel(math::TPSFType type, float w_in) {
         const double d = i - 12;
         switch (type) {
             case math::TPSFType::PSF_GAUSSIAN:
-                kernel.k[i] = static_cast<float>(std::exp(-(d * d) / (w * w * 2)));
+                kernel.k[i] = static_cast<float>(PortableExp(-(d * d) / (w * w * 2)));
                 break;
             case math::TPSFType::PSF_EXPONENTIAL:
-                kernel.k[i] = static_cast<float>(std::exp((0 - std::fabs(d) / w) / w));
+                kernel.k[i] = static_cast<float>(PortableExp((0 - std::fabs(d) / w) / w));
                 break;
             case math::TPSFType::PSF_LORENTZIAN:
                 kernel.k[i] = static_cast<float>(1 / (std::pow(d * d / w, 2) + 1));
@@ -201,7 +203,7 @@ Plane Run(Yuv& data, const SDDeconvolutionSettings& st, int* reports) {
                 Blur(kernel, l, p);
                 float s = 0;
                 for (float& value : p.v) {
-                    value = static_cast<float>(std::exp(static_cast<double>(value)));
+                    value = static_cast<float>(PortableExp(static_cast<double>(value)));
                     s = s + value;
                 }
                 for (float& value : p.v) value = static_cast<float>(static_cast<double>(value) / s);
@@ -213,8 +215,9 @@ Plane Run(Yuv& data, const SDDeconvolutionSettings& st, int* reports) {
                 }
                 m = sy / sq;
                 for (std::size_t i = 0; i < Count(q); ++i) {
-                    const double lq = q.v[i] > 0 ? std::log(static_cast<double>(q.v[i])) : 0;
-                    const double ly = y.v[i] >= 0 ? std::log(static_cast<double>(y.v[i]) / m) : 0;
+                    const double lq = q.v[i] > 0 ? PortableLog(static_cast<double>(q.v[i])) : 0;
+                    const double ly =
+                        y.v[i] >= 0 ? PortableLog(static_cast<double>(y.v[i]) / m) : 0;
                     l.v[i] = static_cast<float>(l.v[i] + ly - lq);
                 }
                 ++*reports;

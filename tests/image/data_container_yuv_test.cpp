@@ -9,6 +9,7 @@
 
 #include "host_image.h"
 #include "platform/messages.h"
+#include "platform/portable_elementary.h"
 
 namespace corvex::image {
 namespace {
@@ -26,7 +27,7 @@ void LiteralFromImage(TDataContainerYUV& c, const void* data, int left, int top,
                       int bottom, int bpp, int stride, bool linear) {
     const double s = testing::ScaleFor(bpp);
     auto in = [&](std::uint16_t v) -> double {
-        return linear ? static_cast<float>(std::pow(v / s, 2.2)) : static_cast<float>(v / s);
+        return linear ? static_cast<float>(PortablePow(v / s, 2.2)) : static_cast<float>(v / s);
     };
     for (int i = top; i <= bottom; ++i) {
         for (int j = left; j <= right; ++j) {
@@ -58,7 +59,7 @@ void LiteralToImage(const TDataContainerYUV& c, void* data, int left, int top, i
                     channel = static_cast<float>(rgb[k]);
                     if (channel >= 0.0f) {
                         channel =
-                            static_cast<float>(std::pow(double{channel}, 0.45454545454545453));
+                            static_cast<float>(PortablePow(double{channel}, 0.45454545454545453));
                     }
                     channel = static_cast<float>(channel * s);
                 } else {
@@ -149,7 +150,7 @@ TEST(TDataContainerYUV, EveryGreyLevelRoundTrips) {
             EXPECT_EQ(out.bytes, host.bytes);
             const double s = testing::ScaleFor(bpp);
             for (int k = 0; k < levels; k += 51) {
-                const double g = linear ? std::pow(k / s, 2.2) : k / s;
+                const double g = linear ? PortablePow(k / s, 2.2) : k / s;
                 EXPECT_NEAR(c.GetPixel(k, 0).y, g, 1e-6 * std::max(1.0, g));
                 EXPECT_NEAR(c.GetPixel(k, 0).u, 0.0, 1e-6);
                 EXPECT_NEAR(c.GetPixel(k, 0).v, 0.0, 1e-6);

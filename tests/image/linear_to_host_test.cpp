@@ -7,12 +7,14 @@
 #include <limits>
 #include <random>
 
+#include "platform/portable_elementary.h"
+
 namespace corvex::image::detail {
 namespace {
 
 // The formula written out once more, independently of the library.
 std::uint16_t Literal(float c, float s) {
-    if (c >= 0.0f) c = static_cast<float>(std::pow(double{c}, 0.45454545454545453));
+    if (c >= 0.0f) c = static_cast<float>(PortablePow(double{c}, 0.45454545454545453));
     float f = static_cast<float>(double{c} * s);
     if (f > s) f = s;
     if (f < 0.0f) f = 0.0f;

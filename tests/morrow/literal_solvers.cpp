@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "math/fft_data_container.h"
+#include "platform/portable_elementary.h"
 #include "plugins/morrow/deconvolution_solvers.h"
 
 namespace corvex::morrow::literal {
@@ -197,7 +198,7 @@ bool ME(TFFTDataContainer& g, const SolverSettings& s, Context& c) {
         c.Ifft(*p);
         float sum = 0.0f;
         c.Each([&](int x, int y) {
-            const auto e = static_cast<float>(std::exp(double{p->GetPixel(x, y)}));
+            const auto e = static_cast<float>(PortableExp(double{p->GetPixel(x, y)}));
             p->SetPixel(x, y, e);
             sum += e;
         });
@@ -215,8 +216,8 @@ bool ME(TFFTDataContainer& g, const SolverSettings& s, Context& c) {
         c.Each([&](int x, int y) {
             const float qv = q->GetPixel(x, y);
             const float gv = g.GetPixel(x, y);
-            const double lq = qv > 0 ? std::log(double{qv}) : 0.0;
-            const double lg = gv >= 0 ? std::log(double{gv} / cc) : 0.0;
+            const double lq = qv > 0 ? PortableLog(double{qv}) : 0.0;
+            const double lg = gv >= 0 ? PortableLog(double{gv} / cc) : 0.0;
             lambda->SetPixel(x, y, static_cast<float>(lambda->GetPixel(x, y) + lg - lq));
         });
         c.Post();
@@ -234,7 +235,7 @@ bool TV(TFFTDataContainer& g, const SolverSettings& s, Context& c) {
     c.Fft(*c.psf);
     c.Each([&](int x, int y) { k->SetComplexPixel(x, y, c.psf->GetComplexPixel(x, y)); });
     const float eps = 0.004f;
-    const auto lambda = static_cast<float>(std::pow(1.07, s.Smoothing / 1.5) / 100000.0);
+    const auto lambda = static_cast<float>(PortablePow(1.07, s.Smoothing / 1.5) / 100000.0);
     const auto tau = static_cast<float>(1.9 / (double{lambda} * 8.0 / eps + 1.0));
     c.Each([&](int x, int y) {
         cp->SetPixel(x, y, g.GetPixel(x, y));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/portable_elementary.h"
 #include "plugins/Multiscale/contrast_curves.h"
 #include "plugins/Multiscale/tridiagonal.h"
 #include "plugins/tessel/separation_kernel.h"
@@ -82,8 +83,8 @@ Plane SmoothEdgePreserving(const Plane& g, float sigma, float lambda, std::int32
     Plane r = g;
     const std::int32_t w = g.width, h = g.height;
     float lam =
-        static_cast<float>(static_cast<double>(lambda) * 1.5 * std::pow(4.0, iterations - 1.0) /
-                           (std::pow(4.0, static_cast<double>(iterations)) - 1.0));
+        static_cast<float>(static_cast<double>(lambda) * 1.5 * PortablePow(4.0, iterations - 1.0) /
+                           (PortablePow(4.0, static_cast<double>(iterations)) - 1.0));
     for (std::int32_t t = 0; t < iterations; ++t) {
         for (std::int32_t x = 0; x < w; ++x) {
             std::vector<float> a(h, 0.0f), f(h, 0.0f);

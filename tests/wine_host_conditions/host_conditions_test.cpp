@@ -257,21 +257,15 @@ TEST_P(HostConditionsTest, EndsSoundly) {
             const std::vector<unsigned> expected = ExpectedFiltered(plugin, c, input);
             ASSERT_FALSE(expected.empty());
             const std::vector<unsigned> actual = HostToFile(c.mode, run.output);
-            // The Windows build's own maths library may round a sample the other way: a step
-            // of one host level (two file levels at 16 bits) on a few samples in a thousand
-            // is allowed (long transforms of the deconvolution show a few).
-            const unsigned step = c.mode.bytes == 1 ? 1 : 2;
-            std::size_t differing = 0, far = 0, first = 0;
+            // The Windows build computes every sample exactly as the native engine does.
+            std::size_t differing = 0, first = 0;
             for (std::size_t i = 0; i < actual.size(); ++i) {
-                if (actual[i] == expected[i]) continue;
-                if (differing++ == 0) first = i;
-                far += actual[i] + step < expected[i] || actual[i] > expected[i] + step;
+                if (actual[i] != expected[i] && differing++ == 0) first = i;
             }
             const std::string at = "first at sample " + std::to_string(first) + ": host " +
                                    std::to_string(actual[first]) + ", expected " +
                                    std::to_string(expected[first]);
-            EXPECT_EQ(far, 0u) << at;
-            EXPECT_LE(differing, 1 + actual.size() / 200) << at;
+            EXPECT_EQ(differing, 0u) << at;
             // With its settings moved, each filter changes a picture of edges and noise that
             // holds a whole block of 8 x 8 pixels (smaller ones are left as they are).
             const int rows = c.bottom == 0 ? c.height : c.bottom - c.top;
