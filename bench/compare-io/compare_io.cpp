@@ -24,7 +24,6 @@
 namespace corvex::cli::old_io {
 FileImage ReadPng(std::FILE* file, const std::string& path);
 void WritePng(std::FILE* file, const std::string& path, const FileImage& image);
-FileImage ReadTiff(const std::string& path);
 void WriteTiff(const std::string& temp_path, const std::string& path, const FileImage& image);
 }  // namespace corvex::cli::old_io
 
@@ -148,7 +147,7 @@ int main(int argc, char** argv) {
                     old_io::WritePng(f.get(), old_out, read_back);
                 });
             } else if (tif) {
-                old_read.Time([&] { old_io::ReadTiff(input); });
+                old_read.Time([&] { detail::ReadTiff(input); });
                 old_write.Time([&] { old_io::WriteTiff(old_out, old_out, read_back); });
             }
             vips_read.Time([&] {
