@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "math/fft_1d.h"
 #include "math/fft_data_container.h"
 #include "platform/portable_elementary.h"
 #include "plugins/morrow/deconvolution_solvers.h"
@@ -13,6 +15,42 @@ namespace {
 
 using math::TFFTDataContainer;
 using Plane = std::unique_ptr<TFFTDataContainer>;
+
+// The two-dimensional transforms as full complex transforms of every row, then of every
+// column, one line at a time through the one-dimensional transform. Forward treats the
+// plane as purely real; inverse keeps only the real part of the result.
+void TransformLines(TFFTDataContainer& x, bool inverse) {
+    const std::int32_t w = x.Width(), h = x.Height();
+    const auto transform = inverse ? math::InverseFFT1D : math::ForwardFFT1D;
+    std::vector<math::TSRComplex> line(std::size_t(std::max(w, h)));
+    for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t i = 0; i < w; ++i) {
+            const image::TComplex v = x.GetComplexPixel(i, y);
+            line[std::size_t(i)] = {v.Real, inverse ? v.Imag : 0.0f};
+        }
+        transform(line.data(), line.data(), w);
+        for (std::int32_t i = 0; i < w; ++i) {
+            x.SetComplexPixel(i, y, {line[std::size_t(i)].Re, line[std::size_t(i)].Im});
+        }
+    }
+    for (std::int32_t i = 0; i < w; ++i) {
+        for (std::int32_t y = 0; y < h; ++y) {
+            const image::TComplex v = x.GetComplexPixel(i, y);
+            line[std::size_t(y)] = {v.Real, v.Imag};
+        }
+        transform(line.data(), line.data(), h);
+        for (std::int32_t y = 0; y < h; ++y) {
+            if (inverse) {
+                x.SetPixel(i, y, line[std::size_t(y)].Re);
+            } else {
+                x.SetComplexPixel(i, y, {line[std::size_t(y)].Re, line[std::size_t(y)].Im});
+            }
+        }
+    }
+}
+
+void ForwardComplex(TFFTDataContainer& x) { TransformLines(x, false); }
+void InverseComplex(TFFTDataContainer& x) { TransformLines(x, true); }
 
 struct Context {
     std::int32_t w, h;
@@ -25,8 +63,8 @@ struct Context {
         p->ZeroComplexData();
         return p;
     }
-    void Fft(TFFTDataContainer& x) const { x.ForwardFFTRadixSingleThread(); }
-    void Ifft(TFFTDataContainer& x) const { x.InverseFFTRadixSingleThread(); }
+    void Fft(TFFTDataContainer& x) const { ForwardComplex(x); }
+    void Ifft(TFFTDataContainer& x) const { InverseComplex(x); }
     void Multiply(TFFTDataContainer& x, bool conjugate) const {
         MultiplySpectrum(x.ImageDataPtr(), x.ComplexDataPtr(), psf->ImageDataPtr(),
                          psf->ComplexDataPtr(), x.SampleCount(), conjugate);
