@@ -5,7 +5,6 @@
 #include <complex>
 #include <cstring>
 #include <limits>
-#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -20,6 +19,13 @@ namespace {
 // Largest exponent whose exp is safely finite in float; above it the distribution is
 // computed from exponents shifted by their maximum (the same distribution, without overflow).
 constexpr float kLargestSafeExponent = 80.0f;
+
+// exp(-2 pi i num / den), the angle reduced exactly in integers.
+std::complex<double> PhaseOfTurns(std::int64_t num, std::int32_t den) {
+    double c = 0.0, s = 0.0;
+    PortableCosSinOfTurns(-(num % den), den, &c, &s);
+    return {c, s};
+}
 
 }  // namespace
 
@@ -156,14 +162,10 @@ SolveOutcome DeconvolutionSolvers::WeightedDerivative(WorkPlane& g, const Solver
         col_phase[k].resize(std::size_t(half_width_));
         row_phase[k].resize(std::size_t(height_));
         for (std::int32_t u = 0; u < half_width_; ++u) {
-            col_phase[k][std::size_t(u)] = std::polar(
-                1.0, -2.0 * std::numbers::pi * double(std::int64_t(u) * taps[k].x % width_) /
-                         width_);
+            col_phase[k][std::size_t(u)] = PhaseOfTurns(std::int64_t(u) * taps[k].x, width_);
         }
         for (std::int32_t v = 0; v < height_; ++v) {
-            row_phase[k][std::size_t(v)] = std::polar(
-                1.0, -2.0 * std::numbers::pi * double(std::int64_t(v) * taps[k].y % height_) /
-                         height_);
+            row_phase[k][std::size_t(v)] = PhaseOfTurns(std::int64_t(v) * taps[k].y, height_);
         }
     }
 
