@@ -52,10 +52,14 @@ float Power32(float x, float exponent) {
 GeneralisedGaussian::GeneralisedGaussian(float sigma, float aspect_ratio, float rotation,
                                          float kurtosis, float cx, float cy) {
     const auto theta = static_cast<float>(-double{rotation} * kDegreesToRadians);
-    sn_ = static_cast<float>(PortableSin(double{theta}));
-    cs_ = static_cast<float>(PortableCos(double{theta}));
-    u0_ = static_cast<float>(double{cx} * cs_ + double{cy} * sn_);
-    v0_ = static_cast<float>(-double{cx} * sn_ + double{cy} * cs_);
+    const double sine = PortableSin(double{theta});
+    const double cosine = PortableCos(double{theta});
+    sn_ = static_cast<float>(sine);
+    cs_ = static_cast<float>(cosine);
+    // The centre is rotated with the double sine and cosine, the samples with their float
+    // roundings, so the centre's own sample can sit a rounding away from it.
+    u0_ = static_cast<float>(double{cx} * cosine + double{cy} * sine);
+    v0_ = static_cast<float>(-double{cx} * sine + double{cy} * cosine);
     s_ = static_cast<float>(1.5 * sigma);
     aspect_ = aspect_ratio == 0.0f ? 0.01f : aspect_ratio;
     kurtosis_ = kurtosis;

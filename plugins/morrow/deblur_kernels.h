@@ -12,8 +12,9 @@ namespace corvex::morrow {
 
 // The elliptical generalised Gaussian exp(-(r ^ kurtosis)) at pixel (x, y) for a kernel
 // centred on (cx, cy): r is 1 on the ellipse with semi-axes 1.5 * sigma along the angle
-// and 1.5 * sigma * aspect_ratio across it. Computed with the float/double steps that make
-// the value at the centre exactly 1. An aspect ratio of exactly 0 counts as 0.01.
+// and 1.5 * sigma * aspect_ratio across it. The centre is rotated in double, each sample
+// with the float sine and cosine; at a rotated centre r can then be a rounding above 0,
+// which a small kurtosis makes visible. An aspect ratio of exactly 0 counts as 0.01.
 class GeneralisedGaussian {
   public:
     GeneralisedGaussian(float sigma, float aspect_ratio, float rotation, float kurtosis,

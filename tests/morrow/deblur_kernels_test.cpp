@@ -145,6 +145,26 @@ TEST(DeblurKernelPictures, ParametricPictureIsGreyWithWhitePeak) {
     }
 }
 
+// The centre is rotated with the double sine and cosine and the samples with their float
+// roundings: at a rotated centre r is a rounding above 0, and a small kurtosis lifts that
+// to a visible drop of the peak. Bytes worked out from the formula by a separate
+// calculation.
+TEST(DeblurKernelPictures, RotatedCentreKeepsItsRoundingDistance) {
+    struct Case {
+        float sigma, aspect, rotation, kurtosis;
+        int centre_byte;
+    };
+    const Case cases[] = {{2.0f, 1.0f, 30.0f, 0.1f, 207},
+                          {3.0f, 1.0f, 45.0f, 0.1f, 211},
+                          {2.0f, 1.0f, 0.0f, 0.1f, 255},
+                          {2.0f, 1.0f, 30.0f, 2.0f, 255}};
+    for (const Case& c : cases) {
+        const auto picture = CreateParametricPSFBitmap(c.sigma, c.aspect, c.rotation, c.kurtosis);
+        const int n = picture.Width() / 2;
+        EXPECT_EQ(picture.ScanLine(n)[3 * n], c.centre_byte) << c.rotation << " " << c.kurtosis;
+    }
+}
+
 TEST(DeblurKernelPictures, CanvasLineBlendsColourAndStaysOnTheCanvas) {
     image::Bitmap24 canvas(8, 8);
     DrawAntialiasedCanvasLine(canvas, 1.0, 3.0, 6.0, 3.0, 0x0080FF);  // red FF, green 80
