@@ -6,6 +6,7 @@
 #include <numbers>
 #include <utility>
 
+#include "platform/portable_elementary.h"
 #include "plugins/morrow/deblur_kernels.h"
 
 namespace corvex::morrow {
@@ -47,8 +48,9 @@ std::optional<image::Bitmap24> CreateMotionBlurPSFBitmap(float length, float ang
         const double theta = -double{angle} * std::numbers::pi / 180.0;
         const double r = whole / 2.0 + 0.1;
         const double c = n / 2;
-        DrawAntialiasedCanvasLine(picture, c - r * std::cos(theta), c - r * std::sin(theta),
-                                  c + r * std::cos(theta), c + r * std::sin(theta), 0xFFFFFF);
+        const double ex = r * PortableCos(theta);
+        const double ey = r * PortableSin(theta);
+        DrawAntialiasedCanvasLine(picture, c - ex, c - ey, c + ex, c + ey, 0xFFFFFF);
         for (std::int32_t y = 0; y < n; ++y) {
             for (std::int32_t x = 0; x < n; ++x) {
                 const std::uint8_t red = picture.ScanLine(y)[3 * x + 2];
