@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,6 +70,95 @@ TEST(EdgeExtension, WrapIsSmooth) {
             worst = std::max(worst, double(std::fabs(v - e.At(x, (y + 1) % e.Height()))));
         }
     EXPECT_LT(worst, 0.1);  // the image's own edges differ by about 0.57
+}
+
+// The extension written out sample by sample on the doubly framed plane P: the blended and
+// recursively smoothed top rows, their copy below, then the blended and three-tap smoothed
+// left columns over every row, their copy to the right, and the cut-out at (ox, oy).
+std::vector<float> LiteralPad(const std::vector<float>& s, std::int32_t w, std::int32_t h) {
+    const std::int32_t m = std::min({1, w / 3, h / 3});
+    auto border = [m](std::int32_t side) {
+        std::int32_t p = side / 5;
+        if (p < 3 * m) p = 3 * m;
+        return p % 2 != 0 ? p + 1 : p;
+    };
+    const std::int32_t px = border(w), py = border(h);
+    const std::int32_t pw = w + 2 * px, ph = h + 2 * py;
+    std::vector<float> p(std::size_t(pw) * ph, 0.0f);
+    auto at = [&](std::int32_t x, std::int32_t y) -> float& {
+        return p[std::size_t(y) * pw + std::size_t(x)];
+    };
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) at(x + px, y + py) = s[std::size_t(y) * w + x];
+    auto weight = [](std::int32_t size, std::int32_t k) {
+        const double d = std::fabs(size * 0.5 - k) / (size * 0.5);
+        return static_cast<float>((1.0 - d) * 0.2 + 0.1);
+    };
+    for (std::int32_t x = px; x < px + w; ++x)
+        for (std::int32_t k = 0; k < m; ++k) {
+            at(x, k) = at(x, py + h - m + k);
+            at(x, py - m + k) = at(x, py + k);
+        }
+    for (std::int32_t j = m; j < py - m; ++j) {
+        const auto wt = static_cast<float>(1.0 / (py - m - j + 1));
+        for (std::int32_t x = px; x < px + w; ++x)
+            at(x, j) = static_cast<float>(double{at(x, j - 1)} * (1.0 - wt) +
+                                          double{at(x, py - m)} * wt);
+        const float hw = weight(py, j);
+        const auto l = static_cast<float>(1.0 - 2.0 * hw);
+        float prev = at(px, j);
+        for (std::int32_t x = px; x <= px + w - 2; ++x) {
+            const auto v = static_cast<float>(double{prev} * hw + double{at(x + 1, j)} * hw +
+                                              double{at(x, j)} * l);
+            at(x, j) = v;
+            prev = v;
+        }
+    }
+    for (std::int32_t j = 0; j < py; ++j)
+        for (std::int32_t x = px; x < px + w; ++x) at(x, j + h + py) = at(x, j);
+    for (std::int32_t j = 0; j < ph; ++j)
+        for (std::int32_t k = 0; k < m; ++k) {
+            at(k, j) = at(w + px - m + k, j);
+            at(px - m + k, j) = at(px + k, j);
+        }
+    for (std::int32_t i = m; i < px - m; ++i) {
+        const auto wt = static_cast<float>(1.0 / (px - m - i + 1));
+        for (std::int32_t j = 0; j < ph; ++j)
+            at(i, j) = static_cast<float>(double{at(i - 1, j)} * (1.0 - wt) +
+                                          double{at(px - m, j)} * wt);
+        const float hw = weight(px, i);
+        const auto l = static_cast<float>(1.0 - 2.0 * hw);
+        float prev = at(i, 0);
+        for (std::int32_t j = 0; j <= ph - 2; ++j) {
+            const float cur = at(i, j);
+            at(i, j) = static_cast<float>(double{prev} * hw + double{at(i, j + 1)} * hw +
+                                          double{cur} * l);
+            prev = cur;
+        }
+    }
+    for (std::int32_t j = 0; j < ph; ++j)
+        for (std::int32_t i = 0; i < px; ++i) at(i + w + px, j) = at(i, j);
+    const std::int32_t ox = px / 2, oy = py / 2;
+    std::vector<float> e(std::size_t(w + px) * (h + py));
+    for (std::int32_t j = 0; j < h + py; ++j)
+        for (std::int32_t i = 0; i < w + px; ++i)
+            e[std::size_t(j) * (w + px) + i] = at(i + ox, j + oy);
+    return e;
+}
+
+TEST(EdgeExtension, EqualsTheSampleBySampleExtension) {
+    for (const auto& [w, h] : {std::pair{10, 10}, std::pair{11, 7}, std::pair{3, 3},
+                              std::pair{47, 31}, std::pair{120, 95}}) {
+        auto plane = testing::RandomPlane(w, h, 21);
+        const auto structured = testing::StructuredPlane(w, h);
+        for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = 0.5f * (plane[i] + structured[i]);
+        const WorkPlane e = PadPlane(plane.data(), w, h, nullptr);
+        const auto want = LiteralPad(plane, w, h);
+        ASSERT_EQ(want.size(), e.SampleCount());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(e.Re()[i], want[i]) << w << "x" << h << " at " << i % std::size_t(e.Width())
+                                          << "," << i / std::size_t(e.Width());
+    }
 }
 
 TEST(EdgeExtension, CropRegionZeroOutside) {
