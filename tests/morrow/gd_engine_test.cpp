@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "platform/portable_elementary.h"
+#include "plugins/morrow/deconvolution_solvers.h"
+#include "plugins/morrow/edge_extension.h"
 
 #include "test_planes.h"
 
@@ -73,6 +78,91 @@ TEST(GDEngine, IdentityRunKeepsEveryPixel) {
     RecordingSink sink;
     RunGeneralDeconvolution(grey, IdentityRun(true), false, sink, nullptr);
     EXPECT_NEAR(grey.GetPixel(2, 2).Green, 0.3f, 1e-6);
+}
+
+// A luminance run in linear light with deringing, composed step by step from the
+// extension and the solver and written out plainly for the rest: luminance to the power
+// 2.2, a copy before the solver, the kernel at the extended size, the halfway pull towards
+// positive medians over the whole extended plane, then the image area back through the
+// inverse matrix with the colour differences of the stored pixel.
+TEST(GDEngine, LuminanceRunFollowsItsSteps) {
+    const std::int32_t w = 23, h = 17;
+    image::TDataContainerRGB data(w, h);
+    Fill(data, 12);
+    GDSettings s;
+    s.Solver = {Type::GD_VC, 6, 10.0f, 10.0f};  // strong enough to ring below 60 percent
+    s.PSFSigma = 1.7f;
+    s.PSFRotation = 20.0f;
+    s.PSFAspectRatio = 0.6f;
+    s.LinearColorSpace = true;
+    s.Dering = true;
+    s.DeringAmount = 60.0f;
+
+    std::vector<float> lum(std::size_t(w) * h);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) {
+            const image::TRGB96Pixel p = data.GetPixel(x, y);
+            const auto v = static_cast<float>(0.299 * p.Red + 0.587 * p.Green + 0.114 * p.Blue);
+            lum[std::size_t(y) * w + x] = static_cast<float>(PortablePow(double{v}, 2.2));
+        }
+    PadGeometry geo;
+    WorkPlane e = PadPlane(lum.data(), w, h, &geo);
+    const std::vector<float> before = testing::FromPlane(e);
+    DeconvolutionSolvers solvers(e.Width(), e.Height());
+    CreateParametricPSF(solvers.KernelPlane(), e.Width(), e.Height(), s.PSFSigma,
+                        s.PSFAspectRatio, s.PSFRotation, s.PSFKurtosis);
+    RecordingSink solver_sink;
+    ASSERT_EQ(solvers.Solve(e, s.Solver, solver_sink), SolveOutcome::kDone);
+    const std::int32_t ew = e.Width(), eh = e.Height();
+    auto median = [&](std::int32_t x, std::int32_t y) {
+        std::vector<float> v;
+        for (std::int32_t r = y - 1; r <= y + 1; ++r)
+            for (std::int32_t c = x - 1; c <= x + 1; ++c)
+                if (c > 0 && c < ew - 1 && r > 0 && r < eh - 1)
+                    v.push_back(before[std::size_t(r) * ew + c]);
+        std::stable_sort(v.begin(), v.end());
+        return v.empty() ? 0.0f : v[v.size() / 2];
+    };
+    int pulled = 0;
+    for (std::int32_t y = 0; y < eh; ++y)
+        for (std::int32_t x = 0; x < ew; ++x) {
+            const float o = before[std::size_t(y) * ew + x];
+            float& d = e.At(x, y);
+            const float ratio = o > 0.0f ? static_cast<float>(double{d} / o * 100.0) : 101.0f;
+            const float r = s.DeringAmount > ratio ? median(x, y) : 0.0f;
+            if (r > 0.0f) {
+                d = static_cast<float>((double{r} + d) / 2.0);
+                ++pulled;
+            }
+        }
+    ASSERT_GT(pulled, 0);
+    std::vector<image::TRGB96Pixel> want(std::size_t(w) * h);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) {
+            const image::TRGB96Pixel p = data.GetPixel(x, y);
+            const auto u = static_cast<float>(-0.147 * p.Red - 0.289 * p.Green + 0.436 * p.Blue);
+            const auto v = static_cast<float>(0.615 * p.Red - 0.515 * p.Green - 0.1 * p.Blue);
+            float yv = e.At(x + geo.ox, y + geo.oy);
+            if (yv < 0.0f) yv = 0.0f;
+            yv = static_cast<float>(PortablePow(double{yv}, 0.45454545454545453));
+            auto clamp = [](double c) {
+                const auto f = static_cast<float>(c);
+                return std::min(std::max(f, 0.0f), 1.0f);
+            };
+            want[std::size_t(y) * w + x] = {clamp(yv + 1.14 * v), clamp(yv - 0.395 * u - 0.581 * v),
+                                            clamp(yv + 2.032 * u)};
+        }
+
+    RecordingSink sink;
+    ASSERT_EQ(RunGeneralDeconvolution(data, s, false, sink, nullptr), GDRunResult::kCompleted);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) {
+            const image::TRGB96Pixel got = data.GetPixel(x, y);
+            const image::TRGB96Pixel& p = want[std::size_t(y) * w + x];
+            ASSERT_EQ(got.Red, p.Red) << x << "," << y;
+            ASSERT_EQ(got.Green, p.Green) << x << "," << y;
+            ASSERT_EQ(got.Blue, p.Blue) << x << "," << y;
+        }
 }
 
 TEST(GDEngine, MessagesPerTarget) {
