@@ -56,18 +56,24 @@ TEST(GDEngine, PureRedThroughAnIdentityRun) {
 }
 
 TEST(GDEngine, IdentityRunKeepsEveryPixel) {
-    for (const bool linear : {false, true}) {
-        image::TDataContainerRGB data(13, 8);
-        Fill(data, 4);
-        image::TDataContainerRGB original(13, 8);
-        Fill(original, 4);
-        RecordingSink sink;
-        RunGeneralDeconvolution(data, IdentityRun(linear), false, sink, nullptr);
-        for (std::size_t i = 0; i < data.SampleCount(); ++i) {
-            // The colour matrices are inverses only to about three decimals.
-            EXPECT_NEAR(data.RedPlane()[i], original.RedPlane()[i], 2e-3) << i;
-            EXPECT_NEAR(data.GreenPlane()[i], original.GreenPlane()[i], 2e-3) << i;
-            EXPECT_NEAR(data.BluePlane()[i], original.BluePlane()[i], 2e-3) << i;
+    for (const TGDProcessing target : {TGDProcessing::GD_LUMINANCE, TGDProcessing::GD_RGB}) {
+        for (const bool linear : {false, true}) {
+            image::TDataContainerRGB data(13, 8);
+            Fill(data, 4);
+            image::TDataContainerRGB original(13, 8);
+            Fill(original, 4);
+            GDSettings s = IdentityRun(linear);
+            s.Processing = target;
+            RecordingSink sink;
+            RunGeneralDeconvolution(data, s, false, sink, nullptr);
+            // The colour matrices are inverses only to about three decimals; each channel of
+            // an RGB run goes to linear light and back alone.
+            const double tolerance = target == TGDProcessing::GD_RGB ? 1e-6 : 2e-3;
+            for (std::size_t i = 0; i < data.SampleCount(); ++i) {
+                EXPECT_NEAR(data.RedPlane()[i], original.RedPlane()[i], tolerance) << i;
+                EXPECT_NEAR(data.GreenPlane()[i], original.GreenPlane()[i], tolerance) << i;
+                EXPECT_NEAR(data.BluePlane()[i], original.BluePlane()[i], tolerance) << i;
+            }
         }
     }
     // Grey through linear light: only the luminance is linearised and comes back.
