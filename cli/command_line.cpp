@@ -239,6 +239,11 @@ Invocation ParseFilterArguments(const FilterDefinition& filter, int argc, const 
             }
         }
     }
+    if (!call.help && filter.check) {
+        if (const std::string problem = filter.check(call.options); !problem.empty()) {
+            throw UsageError(problem);
+        }
+    }
     if (!call.help && call.files.size() != 2) {
         throw UsageError(call.files.size() < 2 ? "an INPUT and an OUTPUT file are needed"
                                                : "too many files: " + call.files[2]);

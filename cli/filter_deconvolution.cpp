@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -80,13 +82,28 @@ GDSettings ReadSettings(const corvex::cli::OptionValues& options) {
 }
 
 // The options of the settings table; --size also takes a motion-blur length, up to the
-// widened range (ReadSettings holds a parametric size to its own).
+// widened range (CheckSize keeps a parametric size within its own).
 std::vector<corvex::cli::OptionSpec> DeconvolutionOptions() {
     std::vector<corvex::cli::OptionSpec> options = corvex::cli::OptionsFromSettings(kGDSettings);
     for (corvex::cli::OptionSpec& option : options) {
         if (option.name == "size") option.max = corvex::morrow::kMotionSizeRange.value_max;
     }
     return options;
+}
+
+// A parametric kernel's size edit stops at 10; only a motion-blur length goes further.
+std::string CheckSize(const corvex::cli::OptionValues& options) {
+    const double size = options.Number("size");
+    const double parametric_max = corvex::morrow::kParametricSizeRange.value_max;
+    if (corvex::morrow::kPSFTypeOfItem[options.Choice("kernel")] == TGDPSFType::GD_PARAMETRIC &&
+        size > parametric_max) {
+        std::ostringstream message;
+        message << "--size: " << size << " is out of range 0.01 to " << parametric_max
+                << " for the parametric kernel (a motion-blur length, --kernel motion, goes to "
+                << corvex::morrow::kMotionSizeRange.value_max << ")";
+        return message.str();
+    }
+    return {};
 }
 
 // Turns iteration reports into a percentage: one per iteration and per restored plane.
@@ -156,6 +173,7 @@ const bool registered = corvex::cli::RegisterFilter({
     .options = DeconvolutionOptions(),
     .run = Run,
     .preview = Preview,
+    .check = CheckSize,
 });
 
 }  // namespace

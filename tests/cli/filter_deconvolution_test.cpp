@@ -86,6 +86,17 @@ TEST_F(DeconvolutionCli, RefusesValuesOutsideTheEdits) {
                             "--kernel=box", "--target=cmyk"}) {
         EXPECT_EQ(RunToolExitCode({"deconvolution", bad, Path("a.png"), Path("b.png")}), 2) << bad;
     }
+    // The size edit reaches 100 only for a motion-blur length.
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--size=10.5"}, {"--kernel=parametric", "--size=50"},
+          {"--size=100", "--kernel", "parametric"}, {"--kernel=motion", "--size=100.5"}}) {
+        std::vector<std::string> args = {"deconvolution"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        args.insert(args.end(), {Path("a.png"), Path("b.png")});
+        std::string err;
+        EXPECT_EQ(RunToolExitCode(args, &err), 2) << bad.front();
+        EXPECT_NE(err.find("--size"), std::string::npos) << err;
+    }
 }
 
 TEST_F(DeconvolutionCli, TinyImagesAreProcessed) {
