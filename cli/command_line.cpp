@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -378,7 +379,18 @@ void PrintFilterHelp(std::ostream& out, const FilterDefinition& filter) {
     PrintCommonOptions(out);
 }
 
-image::Bitmap24 EmptyPreview() { return image::Bitmap24(kPreviewSize, kPreviewSize); }
+// The preview window's 500 by 500 picture: a job's smaller picture (the image part of a
+// section of a small image) at its top-left corner, black elsewhere.
+image::Bitmap24 PreviewWindowPicture(const image::Bitmap24& picture) {
+    if (picture.Width() >= kPreviewSize && picture.Height() >= kPreviewSize) return picture;
+    image::Bitmap24 window(kPreviewSize, kPreviewSize);
+    const std::int32_t width = std::min(picture.Width(), kPreviewSize);
+    const std::int32_t height = std::min(picture.Height(), kPreviewSize);
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::copy_n(picture.ScanLine(y), std::size_t(width) * 3, window.ScanLine(y));
+    }
+    return window;
+}
 
 FileImage FileImageFromBitmap(const image::Bitmap24& bitmap) {
     FileImage image;
@@ -483,8 +495,7 @@ int Run(const Invocation& call, std::ostream& err) {
             ProgressBar silent(err, false, std::string(call.filter->name));
             image::Bitmap24 bitmap = call.filter->preview(image, call.options, section, silent);
             if (Interrupted()) throw InterruptedError(output_path);
-            if (bitmap.Empty()) bitmap = EmptyPreview();
-            output = FileImageFromBitmap(bitmap);
+            output = FileImageFromBitmap(PreviewWindowPicture(bitmap));
         } else {
             progress.SetPhase(std::string(call.filter->name));
             const bool finished = call.filter->run(buffers->Image(), call.options, progress);
