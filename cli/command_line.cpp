@@ -329,10 +329,11 @@ void PrintGeneralHelp(std::ostream& out) {
     } else {
         out << "Files are binary PGM/PPM, 8 or 16 bits per sample, grey or RGB.\n";
     }
-    out << "The output's format follows its extension (" + WritableExtensions() +
-               ")\nor --format; its depth is the input's. INPUT or OUTPUT - is the standard\n"
-               "input or output. The output is replaced only when the run succeeds.\n"
-               "\nFilters:\n";
+    out << "The output's format follows its extension or --format; its depth is the\n"
+           "input's. INPUT or OUTPUT - is the standard input or output. The output is\n"
+           "replaced only when the run succeeds.\n";
+    PrintOptionLine(out, "Output extensions:", WritableExtensions());
+    out << "\nFilters:\n";
     for (const FilterDefinition* filter : RegisteredFilters()) {
         PrintOptionLine(out, std::string(filter->name), std::string(filter->summary));
     }
