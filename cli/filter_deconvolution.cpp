@@ -33,8 +33,12 @@ struct Bar {
 
 Bar BarOf(std::string_view key) {
     const corvex::ui::SettingEntry& e = corvex::ui::SettingOf(kGDSettings, key);
-    return {e.position_max / e.value_max, double(e.position_min), double(e.position_max),
-            e.value_min,                  e.value_max,            double(e.stored_default)};
+    return {e.position_max / e.value_max,
+            double(e.position_min),
+            double(e.position_max),
+            e.value_min,
+            e.value_max,
+            double(e.stored_default)};
 }
 
 // The edit's value after a typed `value` has moved the bar to its nearest position. A bar

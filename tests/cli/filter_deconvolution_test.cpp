@@ -107,9 +107,10 @@ TEST_F(DeconvolutionCli, RefusesValuesOutsideTheEdits) {
         EXPECT_EQ(RunToolExitCode({"deconvolution", bad, Path("a.png"), Path("b.png")}), 2) << bad;
     }
     // The size edit reaches 100 only for a motion-blur length.
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--size=10.5"}, {"--kernel=parametric", "--size=50"},
-          {"--size=100", "--kernel", "parametric"}, {"--kernel=motion", "--size=100.5"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--size=10.5"},
+                                                {"--kernel=parametric", "--size=50"},
+                                                {"--size=100", "--kernel", "parametric"},
+                                                {"--kernel=motion", "--size=100.5"}}) {
         std::vector<std::string> args = {"deconvolution"};
         args.insert(args.end(), bad.begin(), bad.end());
         args.insert(args.end(), {Path("a.png"), Path("b.png")});

@@ -24,11 +24,9 @@ constexpr OptionKind kChoice = OptionKind::kChoice;
 constexpr OptionKind kSwitch = OptionKind::kSwitch;
 constexpr OptionKind kTriple = OptionKind::kTriple;
 
-const std::vector<std::string_view> kFiveMethods = {"van-cittert", "jansen-van-cittert",
-                                                    "landweber", "lucy-richardson",
-                                                    "maximum-entropy"};
-const std::vector<std::string_view> kShapes = {"gaussian", "exponential", "lorentzian",
-                                               "cauchy"};
+const std::vector<std::string_view> kFiveMethods = {
+    "van-cittert", "jansen-van-cittert", "landweber", "lucy-richardson", "maximum-entropy"};
+const std::vector<std::string_view> kShapes = {"gaussian", "exponential", "lorentzian", "cauchy"};
 
 TEST(FilterOptions, NamesRangesAndDefaultsAreThePromisedOnes) {
     struct Filter {

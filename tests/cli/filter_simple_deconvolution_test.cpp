@@ -82,8 +82,7 @@ TEST_F(SimpleDeconvolutionCli, RefusesValuesOutsideTheEdits) {
     for (const char* bad :
          {"--iterations=0.4", "--iterations=1001", "--kernel-size=0", "--kernel-size=20.5",
           "--strength=0", "--strength=10.01", "--method=wiener", "--kernel=box"}) {
-        EXPECT_EQ(RunToolExitCode({"simple-deconvolution", bad, Path("a.png"), Path("b.png")}),
-                  2)
+        EXPECT_EQ(RunToolExitCode({"simple-deconvolution", bad, Path("a.png"), Path("b.png")}), 2)
             << bad;
     }
 }
