@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -239,6 +240,11 @@ Invocation ParseFilterArguments(const FilterDefinition& filter, int argc, const 
             }
         }
     }
+    if (!call.help && filter.check) {
+        if (const std::string problem = filter.check(call.options); !problem.empty()) {
+            throw UsageError(problem);
+        }
+    }
     if (!call.help && call.files.size() != 2) {
         throw UsageError(call.files.size() < 2 ? "an INPUT and an OUTPUT file are needed"
                                                : "too many files: " + call.files[2]);
@@ -323,10 +329,11 @@ void PrintGeneralHelp(std::ostream& out) {
     } else {
         out << "Files are binary PGM/PPM, 8 or 16 bits per sample, grey or RGB.\n";
     }
-    out << "The output's format follows its extension (" + WritableExtensions() +
-               ")\nor --format; its depth is the input's. INPUT or OUTPUT - is the standard\n"
-               "input or output. The output is replaced only when the run succeeds.\n"
-               "\nFilters:\n";
+    out << "The output's format follows its extension or --format; its depth is the\n"
+           "input's. INPUT or OUTPUT - is the standard input or output. The output is\n"
+           "replaced only when the run succeeds.\n";
+    PrintOptionLine(out, "Output extensions:", WritableExtensions());
+    out << "\nFilters:\n";
     for (const FilterDefinition* filter : RegisteredFilters()) {
         PrintOptionLine(out, std::string(filter->name), std::string(filter->summary));
     }
@@ -373,7 +380,18 @@ void PrintFilterHelp(std::ostream& out, const FilterDefinition& filter) {
     PrintCommonOptions(out);
 }
 
-image::Bitmap24 EmptyPreview() { return image::Bitmap24(kPreviewSize, kPreviewSize); }
+// The preview window's 500 by 500 picture: a job's smaller picture (the image part of a
+// section of a small image) at its top-left corner, black elsewhere.
+image::Bitmap24 PreviewWindowPicture(const image::Bitmap24& picture) {
+    if (picture.Width() >= kPreviewSize && picture.Height() >= kPreviewSize) return picture;
+    image::Bitmap24 window(kPreviewSize, kPreviewSize);
+    const std::int32_t width = std::min(picture.Width(), kPreviewSize);
+    const std::int32_t height = std::min(picture.Height(), kPreviewSize);
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::copy_n(picture.ScanLine(y), std::size_t(width) * 3, window.ScanLine(y));
+    }
+    return window;
+}
 
 FileImage FileImageFromBitmap(const image::Bitmap24& bitmap) {
     FileImage image;
@@ -478,8 +496,7 @@ int Run(const Invocation& call, std::ostream& err) {
             ProgressBar silent(err, false, std::string(call.filter->name));
             image::Bitmap24 bitmap = call.filter->preview(image, call.options, section, silent);
             if (Interrupted()) throw InterruptedError(output_path);
-            if (bitmap.Empty()) bitmap = EmptyPreview();
-            output = FileImageFromBitmap(bitmap);
+            output = FileImageFromBitmap(PreviewWindowPicture(bitmap));
         } else {
             progress.SetPhase(std::string(call.filter->name));
             const bool finished = call.filter->run(buffers->Image(), call.options, progress);

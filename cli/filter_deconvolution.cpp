@@ -1,11 +1,15 @@
 // corvex deconvolution: the deconvolution deblur filter on an image file, with the dialog's
-// settings as options. Each value is taken as the dialog takes a typed value: its track bar
-// moves to the nearest position (halves to even) and the edit shows that position's value,
-// held to the edit's range. It runs the same job as the dialog's OK and Preview.
+// settings as options. Each value is taken as the dialog, opened with its first-run settings,
+// takes a typed value: its track bar moves to the nearest position (halves to even) and the
+// edit shows that position's value, held to the edit's range; a value whose nearest position
+// is the one the bar already has stays as typed. It runs the same job as the dialog's OK and
+// Preview.
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,22 +26,28 @@ using corvex::morrow::TGDProcessing;
 using corvex::morrow::TGDPSFType;
 
 // A track bar and its edit: the bar's positions [position_min, position_max] show
-// position / scale, the edit holds [value_min, value_max].
+// position / scale, the edit holds [value_min, value_max]; the bar opens at `start`.
 struct Bar {
-    double scale, position_min, position_max, value_min, value_max;
+    double scale, position_min, position_max, value_min, value_max, start;
 };
 
 Bar BarOf(std::string_view key) {
     const corvex::ui::SettingEntry& e = corvex::ui::SettingOf(kGDSettings, key);
-    return {e.position_max / e.value_max, double(e.position_min), double(e.position_max),
-            e.value_min, e.value_max};
+    return {e.position_max / e.value_max,
+            double(e.position_min),
+            double(e.position_max),
+            e.value_min,
+            e.value_max,
+            double(e.stored_default)};
 }
 
-// The edit's value after a typed `value` has moved the bar to its nearest position.
+// The edit's value after a typed `value` has moved the bar to its nearest position. A bar
+// that keeps its position raises no change event, so the edit keeps the typed value.
 double ThroughBar(double value, const Bar& bar) {
     const double position =
         std::clamp(std::nearbyint(value * bar.scale), bar.position_min, bar.position_max);
-    return std::clamp(position / bar.scale, bar.value_min, bar.value_max);
+    const double shown = position == bar.start ? value : position / bar.scale;
+    return std::clamp(shown, bar.value_min, bar.value_max);
 }
 
 // The size bar as the dialog widens it for a motion-blur kernel; the settings table holds
@@ -65,10 +75,11 @@ GDSettings ReadSettings(const corvex::cli::OptionValues& options) {
     const bool motion = s.PSFType == TGDPSFType::GD_MOTIONBLUR;
     s.PSFSigma = static_cast<float>(
         ThroughBar(options.Number("size"), motion ? MotionSizeBar() : BarOf("BlurKernelSize")));
-    // The aspect-ratio bar runs the other way: position = (1 - value) * 100.
-    const double aspect_position =
-        std::clamp(std::nearbyint((1.0 - options.Number("aspect-ratio")) * 100.0), 0.0, 100.0);
-    s.PSFAspectRatio = static_cast<float>(std::clamp(1.0 - aspect_position / 100.0, 0.01, 1.0));
+    // The aspect-ratio bar runs the other way: position = (1 - value) * 100, opening at 0.
+    const double aspect = options.Number("aspect-ratio");
+    const double aspect_position = std::clamp(std::nearbyint((1.0 - aspect) * 100.0), 0.0, 100.0);
+    const double aspect_shown = aspect_position == 0.0 ? aspect : 1.0 - aspect_position / 100.0;
+    s.PSFAspectRatio = static_cast<float>(std::clamp(aspect_shown, 0.01, 1.0));
     s.PSFRotation =
         static_cast<float>(ThroughBar(options.Number("angle"), BarOf("BlurKernelAngle")));
     s.PSFKurtosis =
@@ -80,13 +91,28 @@ GDSettings ReadSettings(const corvex::cli::OptionValues& options) {
 }
 
 // The options of the settings table; --size also takes a motion-blur length, up to the
-// widened range (ReadSettings holds a parametric size to its own).
+// widened range (CheckSize keeps a parametric size within its own).
 std::vector<corvex::cli::OptionSpec> DeconvolutionOptions() {
     std::vector<corvex::cli::OptionSpec> options = corvex::cli::OptionsFromSettings(kGDSettings);
     for (corvex::cli::OptionSpec& option : options) {
         if (option.name == "size") option.max = corvex::morrow::kMotionSizeRange.value_max;
     }
     return options;
+}
+
+// A parametric kernel's size edit stops at 10; only a motion-blur length goes further.
+std::string CheckSize(const corvex::cli::OptionValues& options) {
+    const double size = options.Number("size");
+    const double parametric_max = corvex::morrow::kParametricSizeRange.value_max;
+    if (corvex::morrow::kPSFTypeOfItem[options.Choice("kernel")] == TGDPSFType::GD_PARAMETRIC &&
+        size > parametric_max) {
+        std::ostringstream message;
+        message << "--size: " << size << " is out of range 0.01 to " << parametric_max
+                << " for the parametric kernel (a motion-blur length, --kernel motion, goes to "
+                << corvex::morrow::kMotionSizeRange.value_max << ")";
+        return message.str();
+    }
+    return {};
 }
 
 // Turns iteration reports into a percentage: one per iteration and per restored plane.
@@ -156,6 +182,7 @@ const bool registered = corvex::cli::RegisterFilter({
     .options = DeconvolutionOptions(),
     .run = Run,
     .preview = Preview,
+    .check = CheckSize,
 });
 
 }  // namespace

@@ -118,6 +118,9 @@ struct FilterDefinition {
     std::function<image::Bitmap24(const host::HostImage& image, const OptionValues& options,
                                   PreviewSection section, Progress& progress)>
         preview;
+    // Rules between options that one option's range cannot say: the usage error's message
+    // (without "corvex: "), or empty when the options go together. Optional.
+    std::function<std::string(const OptionValues& options)> check = nullptr;
 };
 
 // Adds a filter; called from a static initialiser in the filter's own file. Returns true

@@ -1,5 +1,8 @@
 // corvex simple-deconvolution: the Simple Deconvolution filter on an image file, with the
 // dialog's settings as options. It runs the same job as the dialog's OK and Preview.
+#include <cmath>
+#include <cstdint>
+
 #include "cli/filter_registry.h"
 #include "plugins/halden/sd_settings.h"
 #include "plugins/halden/simple_deconvolution_job.h"
@@ -14,7 +17,8 @@ SDDeconvolutionSettings ReadSettings(const corvex::cli::OptionValues& options) {
     settings.DeconvolutionType = corvex::halden::kMethodOfItem[options.Choice("method")];
     settings.PSFType = corvex::halden::kPSFTypeOfItem[options.Choice("kernel")];
     settings.PSFCurveWidth = static_cast<float>(options.Number("kernel-size"));
-    settings.Iterations = options.Integer("iterations");
+    // The dialog runs its iterations edit's value rounded, halves to even.
+    settings.Iterations = static_cast<std::int32_t>(std::nearbyint(options.Number("iterations")));
     settings.DeconvolutionStrength = static_cast<float>(options.Number("strength"));
     settings.LinearColorSpace = options.Switch("linear");
     settings.Aggressive = options.Switch("aggressive");

@@ -56,8 +56,28 @@ TEST_F(DeconvolutionCli, OutputIsTheOkPathForTheDialogValues) {
     shaped.PSFSigma = 0.1f;  // 0.05 moves the bar to its minimum, 10
     shaped.PSFAspectRatio = 0.4f;
     shaped.PSFKurtosis = 1.3f;
+    // A typed value whose nearest position is the bar's first-run one moves nothing: the
+    // edit keeps it as typed.
+    GDSettings kept = Settings(TGDDeconvolutionType::GD_VC, 3, 1.04f, 10.0f);
+    kept.PSFRotation = 0.4f;
+    kept.PSFKurtosis = 2.04f;
+    kept.PSFAspectRatio = 0.5f;
+    GDSettings kept_tv = Settings(TGDDeconvolutionType::GD_TV, 3, 1.0f, 10.4f);
+    kept_tv.PSFAspectRatio = 0.996f;
+    kept_tv.Dering = true;
+    kept_tv.DeringAmount = 50.4f;
     const Case cases[] = {
         {{}, Settings(TGDDeconvolutionType::GD_LR, 10, 1.0f, 10.0f), 3, 8},
+        {{"--method=van-cittert", "--iterations=3", "--strength=1.04", "--angle=0.4",
+          "--kurtosis=2.04", "--aspect-ratio=0.5"},
+         kept,
+         3,
+         8},
+        {{"--method=total-variation", "--iterations=3", "--smoothing=10.4", "--dering",
+          "--dering-amount=50.4", "--aspect-ratio=0.996"},
+         kept_tv,
+         1,
+         16},
         {{"--method", "total-variation", "--target", "rgb", "--iterations", "4", "--smoothing",
           "30", "--dering", "--dering-amount", "70.2", "--no-linear"},
          tv,
@@ -85,6 +105,18 @@ TEST_F(DeconvolutionCli, RefusesValuesOutsideTheEdits) {
                             "--aspect-ratio=0", "--angle=181", "--method=wiener",
                             "--kernel=box", "--target=cmyk"}) {
         EXPECT_EQ(RunToolExitCode({"deconvolution", bad, Path("a.png"), Path("b.png")}), 2) << bad;
+    }
+    // The size edit reaches 100 only for a motion-blur length.
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--size=10.5"},
+                                                {"--kernel=parametric", "--size=50"},
+                                                {"--size=100", "--kernel", "parametric"},
+                                                {"--kernel=motion", "--size=100.5"}}) {
+        std::vector<std::string> args = {"deconvolution"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        args.insert(args.end(), {Path("a.png"), Path("b.png")});
+        std::string err;
+        EXPECT_EQ(RunToolExitCode(args, &err), 2) << bad.front();
+        EXPECT_NE(err.find("--size"), std::string::npos) << err;
     }
 }
 

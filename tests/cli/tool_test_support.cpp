@@ -4,6 +4,7 @@
 
 #include "cli/command_line.h"
 #include "cli/host_buffer.h"
+#include "image/rect.h"
 
 namespace corvex::cli {
 
@@ -96,18 +97,20 @@ void FilterCliTest::ExpectPreviewIsTheImageAlone(const FileImage& input,
     args.insert(args.end(), {"--preview-at", "0,0", Path("in.ppm"), Path("preview.ppm")});
     ASSERT_EQ(RunToolExitCode(args), 0) << Joined(options);
     const FileImage written = ReadImageFile(Path("preview.ppm"));
-    ASSERT_EQ(written.width, input.width);
-    ASSERT_EQ(written.height, input.height);
+    ASSERT_EQ(written.width, image::kPreviewSize);
+    ASSERT_EQ(written.height, image::kPreviewSize);
     HostBuffers buffers(input);
     NullJobSink sink;
     const image::Bitmap24 bitmap = preview(buffers.Image(), sink);
     ASSERT_GE(bitmap.Width(), input.width);
     ASSERT_GE(bitmap.Height(), input.height);
-    for (std::int32_t y = 0; y < input.height; ++y) {
-        for (std::int32_t x = 0; x < input.width; ++x) {
-            ASSERT_EQ(written.Row(y)[3 * x], bitmap.ScanLine(y)[3 * x + 2]) << x << "," << y;
-            ASSERT_EQ(written.Row(y)[3 * x + 1], bitmap.ScanLine(y)[3 * x + 1]) << x << "," << y;
-            ASSERT_EQ(written.Row(y)[3 * x + 2], bitmap.ScanLine(y)[3 * x]) << x << "," << y;
+    for (std::int32_t y = 0; y < written.height; ++y) {
+        for (std::int32_t x = 0; x < written.width; ++x) {
+            const bool image_part = x < input.width && y < input.height;
+            for (int c = 0; c < 3; ++c) {
+                const int expected = image_part ? bitmap.ScanLine(y)[3 * x + 2 - c] : 0;
+                ASSERT_EQ(written.Row(y)[3 * x + c], expected) << x << "," << y << " " << c;
+            }
         }
     }
 }

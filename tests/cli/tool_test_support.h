@@ -90,8 +90,9 @@ class FilterCliTest : public ScratchFolderTest {
                               const OkPath& ok_path);
 
     // Expects `command options... --preview-at 0,0` on `input`, an image smaller than the
-    // preview, to write the image alone at its own size: the pixels of `preview`'s bitmap
-    // (stored blue, green, red) in red, green, blue order.
+    // preview, to write the preview window's 500 by 500 picture: the image alone, processed
+    // as `preview`'s bitmap (stored blue, green, red) has it, at the top-left corner in red,
+    // green, blue order, and black elsewhere.
     void ExpectPreviewIsTheImageAlone(const FileImage& input,
                                       const std::vector<std::string>& options,
                                       const PreviewAtCorner& preview);
