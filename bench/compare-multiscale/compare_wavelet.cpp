@@ -1,5 +1,5 @@
 // Wavelet Sharpen speed, ratios from one run: the engine (pre-calculation and a final
-// recombination) and the banded whole-image job against the plain single-threaded rendering
+// recombination) and the whole-image job against the plain single-threaded rendering
 // kept with the tests on a large RGB image, then, on the 500 by 500 preview section, one slider
 // change (recombination plus bitmap) and one section's pre-calculation, in milliseconds: the
 // first one into fresh planes and then the average of later ones into the same planes.
@@ -11,7 +11,7 @@
 #include "bench/compare-multiscale/bench_support.h"
 #include "image/data_container_rgb.h"
 #include "platform/parallel_for.h"
-#include "plugins/kavel/banded_sharpen.h"
+#include "plugins/kavel/whole_image_sharpen.h"
 #include "plugins/kavel/kavel_engine.h"
 #include "tests/kavel/literal_kavel.h"
 
@@ -57,14 +57,14 @@ int main(int argc, char** argv) {
     std::printf("engine again (planes reused): pre-calculation %.3f s, total %.3f s (cpu %.3f s)\n",
                 precalc_again, Seconds(start), CpuSeconds() - cpu);
 
-    // The whole-image job of the command-line tool: the same pixels, in bands of rows.
+    // The whole-image job of the command-line tool: the same pixels.
     Fill(image);
     start = Clock::now();
     cpu = CpuSeconds();
-    corvex::kavel::SharpenInBands(image, settings, sink);
-    const double banded = Seconds(start);
-    const double banded_cpu = CpuSeconds() - cpu;
-    std::printf("whole-image job in bands: %.3f s (cpu %.3f s)\n", banded, banded_cpu);
+    corvex::kavel::SharpenWholeImage(image, settings, sink);
+    const double job = Seconds(start);
+    const double job_cpu = CpuSeconds() - cpu;
+    std::printf("whole-image job: %.3f s (cpu %.3f s)\n", job, job_cpu);
 
     if (literal) {
         Fill(image);
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
             "plain rendering, 1 thread: %.3f s (cpu %.3f s); ratio plain/engine: wall %.1f, "
             "cpu %.1f\n",
             plain, plain_cpu, plain / (precalc + recombine), plain_cpu / engine_cpu);
-        std::printf("ratio plain/banded job: wall %.1f, cpu %.1f\n", plain / banded,
-                    plain_cpu / banded_cpu);
+        std::printf("ratio plain/whole-image job: wall %.1f, cpu %.1f\n", plain / job,
+                    plain_cpu / job_cpu);
     }
 
     TDataContainerRGB section(500, 500);

@@ -16,20 +16,29 @@ namespace {
 using detail::kLanes;
 
 constexpr double kWeightPower = 1.2;
-constexpr float kHalfWeightPower = 0.6f;
+constexpr double kHalfWeightPower = 0.6;
 // Vectors of adjacent columns one vertical band solves together: wide enough for long
 // contiguous reads per row, narrow enough that its scratch stays in cache.
 constexpr std::int32_t kBandVectors = 8;
 
 // |a - b|^1.2 of two guide samples: the difference in float, its square in double kept as
-// float, then m^0.6 as exp(0.6 log m) in double, kept as a float (the double error is far
-// below a float's rounding, and one logarithm and one exponential cost less than a full
-// double power).
-float GuideWeight(float a, float b) {
+// float, then m^0.6 as exp(0.6 log m) in double (within a few double roundings of the power
+// of the square root, far below what the float couplings can tell).
+double GuideWeight(float a, float b) {
     const float d = a - b;
     const auto m = static_cast<float>(static_cast<double>(d) * d);
-    if (m == 0.0f) return 0.0f;
-    return static_cast<float>(PortableExp(kHalfWeightPower * PortableLog(m)));
+    if (m == 0.0f) return 0.0;
+    return PortableExp(kHalfWeightPower * PortableLog(m));
+}
+
+// A zeroed array of `count` doubles, reusing `array` when it has that size.
+void ZeroedArray(platform::PageArray<double>& array, std::size_t count) {
+    if (array.size() == count) {
+        std::fill_n(array.data(), count, 0.0);
+        return;
+    }
+    array = platform::PageArray<double>(count);
+    if (count > 0 && array.data() == nullptr) throw std::bad_alloc();
 }
 
 std::int32_t Bands(std::int32_t size, std::int32_t per_band) {
@@ -82,8 +91,8 @@ void EdgePreservingSmoother::Release() {
     guide_ = nullptr;
     width_ = height_ = padded_ = 0;
     work_.reset();
-    vertical_weights_.reset();
-    horizontal_weights_.reset();
+    vertical_weights_ = platform::PageArray<double>();
+    horizontal_weights_ = platform::PageArray<double>();
     scratch_ = decltype(scratch_)();
     block_ = decltype(block_)();
     next_ = decltype(next_)();
@@ -96,17 +105,18 @@ void EdgePreservingSmoother::SetGuide(const float* guide, std::int32_t width, st
     padded_ = Bands(width, kLanes) * kLanes;
     if (width <= 0 || height <= 0) return;
     work_ = Plane(std::move(work_), padded_, height);
-    vertical_weights_ = Plane(std::move(vertical_weights_), padded_, height);
-    horizontal_weights_ =
-        Plane(std::move(horizontal_weights_), width * kLanes, Bands(height, kLanes));
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
+    const auto padded = static_cast<std::size_t>(padded_);
+    ZeroedArray(vertical_weights_, padded * h);
+    ZeroedArray(horizontal_weights_,
+                static_cast<std::size_t>(Bands(height, kLanes)) * w * kLanes);
 
     ParallelFor(height - 1, 32, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t r = begin + 1; r < end + 1; ++r) {
             const float* row = guide + static_cast<std::size_t>(r) * w;
             const float* above = row - w;
-            float* out = vertical_weights_->GetScanLine(static_cast<std::int32_t>(r));
+            double* out = vertical_weights_.data() + static_cast<std::size_t>(r) * padded;
             for (std::size_t x = 0; x < w; ++x) out[x] = GuideWeight(row[x], above[x]);
         }
     });
@@ -114,7 +124,7 @@ void EdgePreservingSmoother::SetGuide(const float* guide, std::int32_t width, st
         for (std::int64_t band = begin; band < end; ++band) {
             const std::size_t y0 = static_cast<std::size_t>(band) * kLanes;
             const std::size_t lanes = std::min<std::size_t>(kLanes, h - y0);
-            float* out = horizontal_weights_->GetScanLine(static_cast<std::int32_t>(band));
+            double* out = horizontal_weights_.data() + static_cast<std::size_t>(band) * w * kLanes;
             for (std::size_t l = 0; l < lanes; ++l) {
                 const float* row = guide + (y0 + l) * w;
                 for (std::size_t x = 1; x < w; ++x) {
@@ -142,21 +152,21 @@ void EdgePreservingSmoother::PrepareScratch() {
     }
 }
 
-bool EdgePreservingSmoother::VerticalPass(float k, JobSink& sink) {
+bool EdgePreservingSmoother::VerticalPass(double k, JobSink& sink) {
     const std::int32_t vectors = padded_ / kLanes;
     return ForEachBand(Bands(vectors, kBandVectors), static_cast<std::int32_t>(scratch_.size()),
                        sink, [&](std::int32_t band, std::size_t slot) {
                            const std::int32_t first = band * kBandVectors;
                            const std::int32_t count = std::min(kBandVectors, vectors - first);
                            const std::size_t x0 = static_cast<std::size_t>(first) * kLanes;
-                           detail::SolveCoupledLanes({vertical_weights_->ImageDataPtr() + x0,
+                           detail::SolveCoupledLanes({vertical_weights_.data() + x0,
                                                       work_->ImageDataPtr() + x0, padded_,
                                                       scratch_[slot].data(), count * kLanes,
                                                       next_[slot].data(), count, height_, k, true});
                        });
 }
 
-bool EdgePreservingSmoother::HorizontalPass(float k, JobSink& sink) {
+bool EdgePreservingSmoother::HorizontalPass(double k, JobSink& sink) {
     const auto w = static_cast<std::size_t>(width_);
     const auto h = static_cast<std::size_t>(height_);
     const auto stride = static_cast<std::size_t>(padded_);
@@ -171,7 +181,9 @@ bool EdgePreservingSmoother::HorizontalPass(float k, JobSink& sink) {
                                const float* row = rows + l * stride;
                                for (std::size_t x = 0; x < w; ++x) f[x * kLanes + l] = row[x];
                            }
-                           detail::SolveCoupledLanes({horizontal_weights_->GetScanLine(band), f,
+                           detail::SolveCoupledLanes({horizontal_weights_.data() +
+                                                          static_cast<std::size_t>(band) * w * kLanes,
+                                                      f,
                                                       kLanes, scratch_[slot].data(), kLanes,
                                                       next_[slot].data(), 1, width_, k, false});
                            for (std::size_t l = 0; l < lanes; ++l) {
@@ -193,7 +205,7 @@ bool EdgePreservingSmoother::Smooth(float sigma, float lambda, std::int32_t iter
     const double sigma_power = PortablePow(static_cast<double>(sigma), kWeightPower);
     float current = InitialLambda(lambda, iterations);
     for (std::int32_t i = 0; i < iterations; ++i) {
-        const auto k = static_cast<float>(static_cast<double>(current) / sigma_power);
+        const double k = static_cast<double>(current) / sigma_power;
         if (!VerticalPass(k, sink) || !HorizontalPass(k, sink)) return false;
         if (sink.Terminated()) return false;
         sink.Post(kMsgSmoothingProgress, 8, -1);

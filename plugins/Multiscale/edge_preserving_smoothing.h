@@ -9,11 +9,13 @@
 // by Factor after each iteration.
 //
 // The guide never changes, so |dG|^1.2 of both directions is computed once per guide
-// (SetGuide) and every smoothing and iteration only scales it by lambda / sigma^1.2. The
-// systems are solved in vector lanes: the vertical pass walks down bands of adjacent
-// columns row by row; the horizontal pass copies bands of 16 rows into a transposed block
-// first. Bands run on the shared pool. The result differs from solving each system with
-// the weights computed from scratch only by float rounding.
+// (SetGuide), in double, and every smoothing and iteration only scales it by
+// lambda / sigma^1.2, in double, before each coupling is rounded to float as
+// 1 / float(-lambda p - 0.0001). The systems are solved in vector lanes: the vertical pass
+// walks down bands of adjacent columns row by row; the horizontal pass copies bands of 16
+// rows into a transposed block first. Bands run on the shared pool. The couplings are
+// those of (|dG| / sigma)^1.2 taken directly up to the last bits of a double, so the
+// result is that of solving each system with its weights computed from scratch.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +52,8 @@ class EdgePreservingSmoother {
     void Release();
 
   private:
-    bool VerticalPass(float k, JobSink& sink);
-    bool HorizontalPass(float k, JobSink& sink);
+    bool VerticalPass(double k, JobSink& sink);
+    bool HorizontalPass(double k, JobSink& sink);
     void PrepareScratch();
 
     const float* guide_ = nullptr;
@@ -62,10 +64,10 @@ class EdgePreservingSmoother {
     // never read back.
     std::unique_ptr<image::TDataContainer> work_;
     // |dG|^1.2 of vertical neighbours, padded rows (row 0 and the padding hold 0).
-    std::unique_ptr<image::TDataContainer> vertical_weights_;
+    platform::PageArray<double> vertical_weights_;
     // |dG|^1.2 of horizontal neighbours in transposed bands: row band b, column x, lane l
     // at [(b * width + x) * 16 + l]. Lanes past the image hold 0.
-    std::unique_ptr<image::TDataContainer> horizontal_weights_;
+    platform::PageArray<double> horizontal_weights_;
     // Per pool slot: the recursion's scratch rows and the horizontal pass's block.
     std::vector<platform::PageArray<float>> scratch_;
     std::vector<platform::PageArray<float>> block_;

@@ -9,18 +9,27 @@ namespace corvex::multiscale_contrast::detail {
 
 void THOMAS_LANES_NAME(const CoupledSystems& s) {
     typedef float Lanes __attribute__((vector_size(64)));
+    typedef double Wide __attribute__((vector_size(128)));
     static_assert(sizeof(Lanes) == kLanes * sizeof(float));
+    static_assert(sizeof(Wide) == kLanes * sizeof(double));
     if (s.n <= 0) return;
-    const Lanes kk = Lanes{} + s.k;
-    const Lanes eps = Lanes{} + 0.0001f;
+    const Wide minus_k = Wide{} + (0.0 - s.k);
+    const Wide eps = Wide{} + 0.0001;
+    const Wide wide_one = Wide{} + 1.0;
     const Lanes zero = Lanes{};
     const Lanes one = Lanes{} + 1.0f;
-    const Lanes minus_one = Lanes{} - 1.0f;
     auto load = [](const float* p) {
         Lanes v;
         std::memcpy(&v, p, sizeof(v));
         return v;
     };
+    auto load_wide = [](const double* p) {
+        Wide v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    };
+    auto widen = [](Lanes v) { return __builtin_convertvector(v, Wide); };
+    auto narrow = [](Wide v) { return __builtin_convertvector(v, Lanes); };
     auto store = [](float* p, Lanes v) { std::memcpy(p, &v, sizeof(v)); };
 
     for (std::int32_t i = 0; i < s.n; ++i) {
@@ -31,9 +40,11 @@ void THOMAS_LANES_NAME(const CoupledSystems& s) {
             // a_i was a_{i+1} of the step before.
             const Lanes a = i > 0 ? load(s.next + o) : zero;
             const Lanes c_next =
-                i + 1 < s.n ? minus_one / (kk * load(s.q + (i + 1) * s.stride + o) + eps) : zero;
+                i + 1 < s.n
+                    ? one / narrow(minus_k * load_wide(s.q + (i + 1) * s.stride + o) - eps)
+                    : zero;
             store(s.next + o, c_next);
-            const Lanes b = one - (a + c_next);
+            const Lanes b = narrow(wide_one - (widen(a) + widen(c_next)));
             Lanes fi = load(f_row + o);
             if (s.clamp) {
                 fi = fi < zero ? zero : fi;

@@ -1,8 +1,8 @@
 // TBlurDataContainer: a float plane that can blur itself in place.
 //
 // BoxBlur is the plain running-sum box filter, one row or column at a time. The wavelet
-// sharpen engine builds its levels with the fused band version in box_blur3.h, which gives
-// the same values up to the running sum's float rounding.
+// sharpen engine builds its levels with the vectorised, threaded version in box_blur3.h,
+// which gives the same bits for radius 1.
 #pragma once
 
 #include <cstdint>

@@ -7,74 +7,124 @@
 #include "platform/parallel_for.h"
 
 namespace corvex::kavel {
-namespace detail {
-
-void HorizontalMeans(const float* __restrict row, std::int32_t width, std::int32_t x0,
-                     std::int32_t count, float* __restrict out) {
-    auto edge = [&](std::int32_t x) {
-        const float left = row[std::max(x - 1, 0)];
-        const float right = row[std::min(x + 1, width - 1)];
-        return ((left + row[x]) + right) / 3.0f;
-    };
-    std::int32_t begin = 0;
-    std::int32_t end = count;
-    if (x0 == 0) begin = 1;
-    if (x0 + count == width) end = count - 1;
-    const float* in = row + x0;
-    for (std::int32_t i = begin; i < end; ++i) out[i] = ((in[i - 1] + in[i]) + in[i + 1]) / 3.0f;
-    if (x0 == 0) out[0] = edge(0);
-    if (x0 + count == width) out[count - 1] = edge(width - 1);
-}
-
-void VerticalMeans(const float* __restrict above, const float* __restrict centre,
-                   const float* __restrict below, std::int32_t count, float* __restrict out) {
-    for (std::int32_t i = 0; i < count; ++i) out[i] = ((above[i] + centre[i]) + below[i]) / 3.0f;
-}
-
-}  // namespace detail
-
 namespace {
 
-// Columns per tile: three rows of horizontal means of one tile stay in the first-level cache.
-constexpr std::int32_t kTile = 1024;
+// Rows whose running sums one task keeps side by side: independent chains of additions.
+constexpr std::int32_t kRows = 8;
+// Columns per strip of the column pass: its sums stay in the first-level cache.
+constexpr std::int32_t kStrip = 256;
+
+// The running sums (not yet divided) along `kCount` rows of `width` samples, side by side.
+template <std::int32_t kCount>
+void RowSums(const float* const* in, float* const* out, std::int32_t width) {
+    float sum[kCount];
+    for (std::int32_t r = 0; r < kCount; ++r) {
+        float s = 0.0f;
+        s = s + in[r][0];
+        s = s + in[r][0];
+        sum[r] = s + in[r][std::min(1, width - 1)];
+    }
+    auto clamped_step = [&](std::int32_t x) {
+        const std::int32_t next = std::min(x + 2, width - 1);
+        const std::int32_t last = std::max(x - 1, 0);
+        for (std::int32_t r = 0; r < kCount; ++r) {
+            out[r][x] = sum[r];
+            sum[r] = sum[r] + in[r][next];
+            sum[r] = sum[r] - in[r][last];
+        }
+    };
+    clamped_step(0);
+    std::int32_t x = 1;
+    for (; x < width - 2; ++x) {
+        for (std::int32_t r = 0; r < kCount; ++r) {
+            out[r][x] = sum[r];
+            sum[r] = sum[r] + in[r][x + 2];
+            sum[r] = sum[r] - in[r][x - 1];
+        }
+    }
+    for (; x < width; ++x) clamped_step(x);
+}
+
+// Running means along `rows` rows (at most kRows) of `width` samples: first the sums, then
+// each divided by 3.
+void RowBlock(const float* const* in, float* const* out, std::int32_t rows, std::int32_t width) {
+    if (rows == kRows) {
+        RowSums<kRows>(in, out, width);
+    } else {
+        for (std::int32_t r = 0; r < rows; ++r) RowSums<1>(in + r, out + r, width);
+    }
+    for (std::int32_t r = 0; r < rows; ++r) {
+        float* __restrict row = out[r];
+        for (std::int32_t i = 0; i < width; ++i) row[i] = row[i] / 3.0f;
+    }
+}
+
+// Running means down columns [x0, x0 + count) of `in` into `out`.
+void ColumnStrip(const float* in, float* out, std::int32_t width, std::int32_t height,
+                 std::int32_t x0, std::int32_t count) {
+    const auto stride = static_cast<std::size_t>(width);
+    auto row = [&](const float* plane, std::int32_t y) {
+        return plane + static_cast<std::size_t>(y) * stride + x0;
+    };
+    float sum[kStrip];
+    const float* first = row(in, 0);
+    const float* second = row(in, std::min(1, height - 1));
+    for (std::int32_t i = 0; i < count; ++i) {
+        float s = 0.0f;
+        s = s + first[i];
+        s = s + first[i];
+        sum[i] = s + second[i];
+    }
+    for (std::int32_t y = 0; y < height; ++y) {
+        float* __restrict dst = out + static_cast<std::size_t>(y) * stride + x0;
+        const float* __restrict add = row(in, std::min(y + 2, height - 1));
+        const float* __restrict sub = row(in, std::max(y - 1, 0));
+        for (std::int32_t i = 0; i < count; ++i) {
+            dst[i] = sum[i] / 3.0f;
+            sum[i] = sum[i] + add[i];
+            sum[i] = sum[i] - sub[i];
+        }
+    }
+}
 
 }  // namespace
 
-bool BoxBlur3(const float* src, float* dst, std::int32_t width, std::int32_t height,
+bool BoxBlur3(const float* src, float* dst, float* temp, std::int32_t width, std::int32_t height,
               const JobSink* stop) {
     if (width <= 0 || height <= 0) return true;
+    const auto stride = static_cast<std::size_t>(width);
     std::atomic<bool> stopped{false};
-    auto row_of = [&](const float* plane, std::int32_t y) {
-        return plane + static_cast<std::size_t>(std::clamp(y, 0, height - 1)) *
-                           static_cast<std::size_t>(width);
+    auto should_stop = [&] {
+        if (stopped.load(std::memory_order_relaxed)) return true;
+        if (stop != nullptr && stop->Terminated()) {
+            stopped = true;
+            return true;
+        }
+        return false;
     };
-    ParallelFor(height, 16, [&](std::int64_t band_begin, std::int64_t band_end) {
-        const auto begin = static_cast<std::int32_t>(band_begin);
-        const auto end = static_cast<std::int32_t>(band_end);
-        float window[3][kTile];
-        for (std::int32_t x0 = 0; x0 < width; x0 += kTile) {
-            if (stopped.load(std::memory_order_relaxed)) return;
-            if (stop != nullptr && stop->Terminated()) {
-                stopped = true;
-                return;
+    const std::int32_t blocks = (height + kRows - 1) / kRows;
+    ParallelFor(blocks, 1, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t block = begin; block < end; ++block) {
+            if (should_stop()) return;
+            const auto y0 = static_cast<std::int32_t>(block * kRows);
+            const std::int32_t rows = std::min(kRows, height - y0);
+            const float* in[kRows];
+            float* out[kRows];
+            for (std::int32_t r = 0; r < rows; ++r) {
+                const auto y = static_cast<std::size_t>(y0 + r);
+                in[r] = src + y * stride;
+                out[r] = temp + y * stride;
             }
-            const std::int32_t count = std::min(kTile, width - x0);
-            float* above = window[0];
-            float* centre = window[1];
-            float* below = window[2];
-            detail::HorizontalMeans(row_of(src, begin - 1), width, x0, count, above);
-            detail::HorizontalMeans(row_of(src, begin), width, x0, count, centre);
-            detail::HorizontalMeans(row_of(src, begin + 1), width, x0, count, below);
-            for (std::int32_t y = begin; y < end; ++y) {
-                detail::VerticalMeans(above, centre, below, count,
-                                      dst + static_cast<std::size_t>(y) * width + x0);
-                if (y + 1 == end) break;
-                float* free_row = above;
-                above = centre;
-                centre = below;
-                below = free_row;
-                detail::HorizontalMeans(row_of(src, y + 2), width, x0, count, below);
-            }
+            RowBlock(in, out, rows, width);
+        }
+    });
+    if (stopped.load()) return false;
+    const std::int32_t strips = (width + kStrip - 1) / kStrip;
+    ParallelFor(strips, 1, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t strip = begin; strip < end; ++strip) {
+            if (should_stop()) return;
+            const auto x0 = static_cast<std::int32_t>(strip * kStrip);
+            ColumnStrip(temp, dst, width, height, x0, std::min(kStrip, width - x0));
         }
     });
     return !stopped.load();

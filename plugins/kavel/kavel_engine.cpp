@@ -47,6 +47,7 @@ void KavelEngine::Release() {
     FUData.reset();
     FVData.reset();
     for (auto& layer : FLayers) layer.reset();
+    temp_.reset();
     width_ = height_ = 0;
 }
 
@@ -57,6 +58,7 @@ void KavelEngine::PreparePlanes(std::int32_t width, std::int32_t height) {
     FUData = NewPlane<image::TDataContainer>(width, height);
     FVData = NewPlane<image::TDataContainer>(width, height);
     for (auto& layer : FLayers) layer = NewPlane<TBlurDataContainer>(width, height);
+    temp_ = NewPlane<image::TDataContainer>(width, height);
     width_ = width;
     height_ = height;
 }
@@ -104,7 +106,9 @@ bool KavelEngine::CalculateWavelets(const image::TDataContainerRGB& source, JobS
         if (sink.Terminated()) return false;
         if (previous != nullptr) {
             float* level = FLayers[k]->ImageDataPtr();
-            if (!BoxBlur3(previous, level, width, height, &sink)) return false;
+            if (!BoxBlur3(previous, level, temp_->ImageDataPtr(), width, height, &sink)) {
+                return false;
+            }
             previous = level;
         }
         sink.Post(kMsgProgress, k + 1 < kLayerCount ? 30 + 15 * k : 100, 0);

@@ -103,6 +103,7 @@ class KavelEngine {
     std::unique_ptr<image::TDataContainer> FUData;
     std::unique_ptr<image::TDataContainer> FVData;
     std::array<std::unique_ptr<TBlurDataContainer>, kLayerCount> FLayers;
+    std::unique_ptr<image::TDataContainer> temp_;  // the blur's row-pass plane
     bool FWaveletsReady = false;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "image/data_container_rgb.h"
-#include "plugins/kavel/banded_sharpen.h"
+#include "plugins/kavel/whole_image_sharpen.h"
 #include "plugins/tessel/host_container.h"
 
 namespace corvex::kavel {
 bool RunWaveletSharpen(const host::HostImage& image, const KavelSettings& settings, JobSink& sink) {
     const std::unique_ptr<image::TDataContainerRGB> data = tessel::ReadHost(image);
-    if (!SharpenInBands(*data, settings, sink)) return false;
+    if (!SharpenWholeImage(*data, settings, sink)) return false;
     tessel::WriteHost(*data, image);
     return true;
 }

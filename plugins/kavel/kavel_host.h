@@ -12,9 +12,9 @@
 
 namespace corvex::kavel {
 
-// Reads the host input, sharpens the whole image (in bands: the pixels of a pre-calculation
-// and a final recombination) and writes it into the host output buffer (OutStride, or Stride
-// when none is given). Posts kMsgProgress by tenths of the rows, then kMsgProcessingDone. Returns
+// Reads the host input, sharpens the whole image (a pre-calculation and a final
+// recombination) and writes it into the host output buffer (OutStride, or Stride when none
+// is given). Posts kMsgProgress rising from 0 to 100, then kMsgProcessingDone. Returns
 // false, with the output untouched, when the sink asked to stop. Throws std::bad_alloc when the
 // image or its planes do not fit in memory.
 bool RunWaveletSharpen(const host::HostImage& image, const KavelSettings& settings, JobSink& sink);

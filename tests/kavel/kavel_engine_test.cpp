@@ -23,23 +23,17 @@ KavelSettings Gains(float g1, float g2, float g3, float g4, float g5, bool suppr
     return {{g1, g2, g3, g4, g5}, suppress};
 }
 
-float GainSum(const KavelSettings& s) {
-    float sum = 0.0f;
-    for (float g : s.Sharpening) sum += g;
-    return sum;
-}
-
 // Luminance of a rebuilt grey pixel (all channels equal when U and V are 0).
 float Grey(const TDataContainerRGB& c, std::int32_t x, std::int32_t y) {
     return c.GetPixel(x, y).Green;
 }
 
-// The planes, the result and the preview agree with the literal engine: the luminance and
-// chrominance bit for bit, the levels to the running sums' rounding, the pixels to that
-// rounding times the gains.
+// The planes, the result and the preview agree with the literal engine bit for bit, also on
+// long rows, where the running sums of the levels carry their rounding far.
 TEST(KavelEngine, EqualsLiteralEngine) {
     const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {1, 9},   {9, 1},
-                                                           {7, 7}, {37, 23}, {120, 67}};
+                                                           {7, 7}, {37, 23}, {120, 67},
+                                                           {1500, 40}};
     const KavelSettings settings[] = {Gains(40, 30, 0, 0, 0), Gains(100, 100, 100, 100, 100),
                                       Gains(12.5f, 0, 77, 3, 100, true), Gains(0, 0, 0, 0, 0)};
     for (auto [width, height] : sizes) {
@@ -58,15 +52,13 @@ TEST(KavelEngine, EqualsLiteralEngine) {
             ASSERT_EQ(engine.ChromaU()->ImageDataPtr()[i], planes.u->ImageDataPtr()[i]);
             ASSERT_EQ(engine.ChromaV()->ImageDataPtr()[i], planes.v->ImageDataPtr()[i]);
             for (std::int32_t k = 0; k < kLayerCount; ++k) {
-                ASSERT_NEAR(engine.Layer(k)->ImageDataPtr()[i], planes.level[k]->ImageDataPtr()[i],
-                            2e-6f)
+                ASSERT_EQ(engine.Layer(k)->ImageDataPtr()[i], planes.level[k]->ImageDataPtr()[i])
                     << "level " << k + 1 << " sample " << i;
             }
         }
         for (const KavelSettings& s : settings) {
             TDataContainerRGB expected(width, height);
             literal::DoProcessing(planes, s, expected);
-            const float tolerance = 1e-6f + 4e-6f * GainSum(s) / 5.0f;
 
             TDataContainerRGB preview_data(width, height);
             testing::CopyContainer(source, preview_data);
@@ -84,9 +76,9 @@ TEST(KavelEngine, EqualsLiteralEngine) {
                 for (std::int32_t i = 0; i < width; ++i) {
                     const image::TRGB96Pixel got = final_data.GetPixel(i, j);
                     const image::TRGB96Pixel want = expected.GetPixel(i, j);
-                    ASSERT_NEAR(got.Red, want.Red, tolerance) << i << "," << j;
-                    ASSERT_NEAR(got.Green, want.Green, tolerance) << i << "," << j;
-                    ASSERT_NEAR(got.Blue, want.Blue, tolerance) << i << "," << j;
+                    ASSERT_EQ(got.Red, want.Red) << i << "," << j;
+                    ASSERT_EQ(got.Green, want.Green) << i << "," << j;
+                    ASSERT_EQ(got.Blue, want.Blue) << i << "," << j;
                     const image::TRGB96Pixel seen = preview_data.GetPixel(i, j);
                     ASSERT_EQ(seen.Red, got.Red);
                     ASSERT_EQ(seen.Green, got.Green);

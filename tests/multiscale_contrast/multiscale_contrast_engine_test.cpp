@@ -68,7 +68,9 @@ literal::Plane Copy(const image::TDataContainer& c) {
 }
 
 // The planes and the recombination against the plain rendering: luminance, chrominance
-// and edge map bit for bit, the smoothings within the float tolerance of their systems,
+// and edge map bit for bit, the smoothings within a float rounding (their couplings come
+// from m^0.6 / sigma^1.2 instead of the power of the square root, which may move a
+// coupling by its last bit),
 // and the recombination of the engine's own planes within the last bit of a float (a byte
 // of the preview within 1), preview and final alike, on every instruction set.
 TEST(MultiscaleContrastEngine, EqualsLiteral) {
@@ -91,7 +93,7 @@ TEST(MultiscaleContrastEngine, EqualsLiteral) {
         for (std::int32_t k = 0; k < 3; ++k) {
             const literal::Plane got = Copy(*engine.Layer(k));
             for (std::size_t i = 0; i < got.v.size(); ++i) {
-                ASSERT_NEAR(got.v[i], layers[k]->v[i], 3e-4f) << "layer " << k << " sample " << i;
+                ASSERT_NEAR(got.v[i], layers[k]->v[i], 2e-6f) << "layer " << k << " sample " << i;
             }
         }
         literal::Planes own = expected;

@@ -106,12 +106,13 @@ TEST(SolveCoupledLanes, MatchesScalarRecursionPerSystem) {
                 for (std::int32_t n : {1, 2, 5, 64}) {
                     const std::int32_t systems = vectors * L;
                     const std::int64_t stride = systems + 5;  // rows may be wider
-                    const float k = 3.7f;
-                    std::vector<float> q(n * stride, 0.0f), f(n * stride), c(n * systems);
+                    const double k = 3.7;
+                    std::vector<double> q(n * stride, 0.0);
+                    std::vector<float> f(n * stride), c(n * systems);
                     std::vector<float> next(systems);
                     std::vector<std::vector<float>> sys_q(systems), sys_f(systems);
                     for (std::int32_t j = 0; j < systems; ++j) {
-                        Couplings(n, k, rng, &sys_q[j]);
+                        Couplings(n, static_cast<float>(k), rng, &sys_q[j]);
                         sys_f[j].resize(n);
                         for (std::int32_t i = 0; i < n; ++i) {
                             q[i * stride + j] = sys_q[j][i];
@@ -125,11 +126,13 @@ TEST(SolveCoupledLanes, MatchesScalarRecursionPerSystem) {
                     for (std::int32_t j = 0; j < systems; ++j) {
                         std::vector<float> a(n, 0.0f), b(n), cc(n, 0.0f);
                         for (std::int32_t i = 1; i < n; ++i) {
-                            a[i] = -1.0f / (k * sys_q[j][i] + 0.0001f);
+                            // (0 - k) q - 0.0001 in double, kept as float, then its
+                            // reciprocal in float.
+                            a[i] = 1.0f / static_cast<float>((0.0 - k) * sys_q[j][i] - 0.0001);
                         }
                         for (std::int32_t i = 0; i < n; ++i) {
                             if (i + 1 < n) cc[i] = a[i + 1];
-                            b[i] = 1.0f - (a[i] + cc[i]);
+                            b[i] = static_cast<float>(1.0 - (double{a[i]} + cc[i]));
                         }
                         SolveTridiagonal(sys_f[j].data(), a.data(), b.data(), cc.data(), n);
                         for (std::int32_t i = 0; i < n; ++i) {
