@@ -1,7 +1,8 @@
 #include "plugins/Denoise/dct.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "platform/portable_elementary.h"
 
 namespace corvex::denoise {
 namespace {
@@ -12,8 +13,12 @@ struct Table {
         for (int k = 0; k < kDctSize; ++k) {
             const double c = k == 0 ? std::sqrt(1.0 / 8.0) : 0.5;
             for (int n = 0; n < kDctSize; ++n) {
-                m[k][n] =
-                    static_cast<float>(c * std::cos(std::numbers::pi * (2 * n + 1) * k / 16.0));
+                // cos(pi (2n + 1) k / 16) is cos(2 pi (2n + 1) k / 32): the portable cosine
+                // of an exact fraction of a turn gives the same table in every build.
+                double cosine = 0.0;
+                double sine = 0.0;
+                PortableCosSinOfTurns((2 * n + 1) * k, 32, &cosine, &sine);
+                m[k][n] = static_cast<float>(c * cosine);
             }
         }
     }

@@ -69,11 +69,6 @@ image::TRGB96Pixel Reconstruct(float sum_y, float sum_u, float sum_v, std::int32
     return {clamp(image::YuvRed(yuv)), clamp(image::YuvGreen(yuv)), clamp(image::YuvBlue(yuv))};
 }
 
-std::uint8_t ToByte(float channel) {
-    channel = std::max(std::min(channel, 1.0f), 0.0f);
-    return static_cast<std::uint8_t>(std::nearbyint(channel * 255.0f));
-}
-
 RegionView Region(const image::TDataContainerRGB& source, const PreviewArea& area) {
     const std::ptrdiff_t origin =
         static_cast<std::ptrdiff_t>(area.Top) * source.Width() + area.Left;
@@ -86,6 +81,13 @@ RegionView Region(const image::TDataContainerRGB& source, const PreviewArea& are
 
 DenoiseSettings SettingsFromEditValues(double luminance, double chrominance) {
     return {static_cast<float>(luminance / 255.0), static_cast<float>(chrominance / 255.0)};
+}
+
+std::uint8_t PreviewByte(float channel) {
+    channel = std::max(std::min(channel, 1.0f), 0.0f);
+    // The product of a float and 255 is exact in double, so a value just above a half
+    // rounds up; a float product could round it onto the half and then down to even.
+    return static_cast<std::uint8_t>(std::nearbyint(static_cast<double>(channel) * 255.0));
 }
 
 int WholeImageProgress(std::int32_t y, std::int32_t height) {
@@ -190,7 +192,8 @@ image::Bitmap24 DenoisePreview(const image::TDataContainerRGB& source, PreviewAr
                                             sums.plane[2][at + k], n)
                               : image::TRGB96Pixel{region.red[in + k], region.green[in + k],
                                                    region.blue[in + k]};
-                    bitmap.SetPixel(k, r, ToByte(p.Red), ToByte(p.Green), ToByte(p.Blue));
+                    bitmap.SetPixel(k, r, PreviewByte(p.Red), PreviewByte(p.Green),
+                                    PreviewByte(p.Blue));
                 }
             }
         }

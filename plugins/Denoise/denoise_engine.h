@@ -57,6 +57,10 @@ bool DenoiseWholeImage(image::TDataContainerRGB& source, const DenoiseSettings& 
 image::Bitmap24 DenoisePreview(const image::TDataContainerRGB& source, PreviewArea area,
                                const DenoiseSettings& settings, JobSink& sink);
 
+// A reconstructed channel (0 to 1 after clamping) as a preview byte: channel x 255,
+// rounded to nearest with halves to even.
+std::uint8_t PreviewByte(float channel);
+
 // Progress values, exposed for the tests: the whole-image job's for patch row y of an image
 // `height` rows high, and the preview's for section-relative patch row y of a section
 // `height` rows high.

@@ -500,11 +500,14 @@ image::Bitmap24 MakePreviewBitmap(const image::TDataContainerYUV& data, const fl
     const std::int32_t width = data.Width();
     const std::int32_t height = data.Height();
     image::Bitmap24 bitmap(width, height);
-    auto to_byte = [linear_color_space](double channel) {
-        channel = channel > 0.0 ? channel : 0.0;  // also takes NaN to black
-        if (linear_color_space) channel = PortablePow(channel, image::kInverseLinearGamma);
-        channel = std::min(channel, 1.0);
-        return static_cast<std::uint8_t>(std::nearbyint(channel * 255.0));
+    // Each channel is kept as a float after every step, like every per-pixel value of the
+    // engine; the byte rounds the exact product channel x 255, halves to even.
+    auto to_byte = [linear_color_space](double matrix_row) {
+        float channel = static_cast<float>(matrix_row);
+        channel = channel > 0.0f ? channel : 0.0f;  // also takes NaN to black
+        if (linear_color_space) channel = image::FromLinear(channel);
+        channel = std::min(channel, 1.0f);
+        return static_cast<std::uint8_t>(std::nearbyint(static_cast<double>(channel) * 255.0));
     };
     auto draw = [&](std::int32_t y) {
         const image::TYUV96Pixel* pixels = data.ScanLine(y);

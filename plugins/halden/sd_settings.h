@@ -1,5 +1,6 @@
 // The Simple Deconvolution plug-in's settings: its dialog's section of the settings file
-// and the options of `corvex simple-deconvolution`, in the options' order.
+// and the options of `corvex simple-deconvolution`. The order is the one in which the
+// dialog reads and writes its keys (a new file lists them so).
 #pragma once
 
 #include "math/blur_kernel.h"
@@ -39,16 +40,6 @@ inline const ui::SettingsTable kSDDeconvolutionSettings = {
      .items = {"Gaussian", "Exponential", "Lorentzian", "Cauchy"},
      .words = {"gaussian", "exponential", "lorentzian", "cauchy"}},
     {.kind = ui::SettingKind::kPosition,
-     .key = "BlurKernelSize",
-     .stored_default = 1301,
-     .option = "kernel-size",
-     .help = "blur kernel size",
-     .position_min = 10,
-     .position_max = 2000,
-     .value_min = 0.01,
-     .value_max = 20,
-     .value_default = 2},
-    {.kind = ui::SettingKind::kPosition,
      .key = "Iterations",
      .stored_default = 10,
      .option = "iterations",
@@ -58,6 +49,16 @@ inline const ui::SettingsTable kSDDeconvolutionSettings = {
      .value_min = 1,
      .value_max = 1000,
      .value_default = 10},
+    {.kind = ui::SettingKind::kPosition,
+     .key = "BlurKernelSize",
+     .stored_default = 1301,
+     .option = "kernel-size",
+     .help = "blur kernel size",
+     .position_min = 10,
+     .position_max = 2000,
+     .value_min = 0.01,
+     .value_max = 20,
+     .value_default = 2},
     {.kind = ui::SettingKind::kPosition,
      .key = "Strength",
      .stored_default = 200,

@@ -10,9 +10,14 @@ namespace {
 
 TEST(DctTable, IsTheOrthonormalDctTwo) {
     const DctMatrix& m = DCTMatrix();
-    EXPECT_FLOAT_EQ(m[0][0], static_cast<float>(std::sqrt(1.0 / 8.0)));
-    EXPECT_FLOAT_EQ(m[1][0], static_cast<float>(0.5 * std::cos(M_PI / 16.0)));
-    EXPECT_FLOAT_EQ(m[7][7], static_cast<float>(0.5 * std::cos(M_PI * 15.0 * 7.0 / 16.0)));
+    // Every entry is the float nearest c(k) cos(pi (2n + 1) k / 16).
+    for (int k = 0; k < 8; ++k) {
+        const double c = k == 0 ? std::sqrt(1.0 / 8.0) : 0.5;
+        for (int n = 0; n < 8; ++n) {
+            EXPECT_EQ(m[k][n], static_cast<float>(c * std::cos(M_PI * (2 * n + 1) * k / 16.0)))
+                << k << "," << n;
+        }
+    }
     for (int a = 0; a < 8; ++a) {
         for (int b = 0; b < 8; ++b) {
             double dot = 0.0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -221,6 +222,28 @@ TEST(DenoiseEngine, PreviewProgressSequenceAndBitmap) {
     EXPECT_EQ(sink.posts[494].message, kMsgPreviewDone);
 }
 
+// Preview bytes round the exact product channel x 255, halves to even. The two floats
+// nearest 0.5 / 255 and 2.5 / 255 lie just above those halves: their products rounded to
+// float land exactly on the half, and would round down to the even neighbour.
+TEST(DenoiseEngine, PreviewBytesRoundTheExactProduct) {
+    struct Case {
+        float channel;
+        int expected;
+    };
+    const Case cases[] = {
+        {0.0f, 0},
+        {1.0f, 255},
+        {-0.25f, 0},
+        {1.5f, 255},
+        {0.5f, 128},  // 127.5 exactly: halves go to the even neighbour
+        {std::bit_cast<float>(0x3B008081u), 1},  // 0.00196078443 x 255 = 0.50000003
+        {std::bit_cast<float>(0x3C20A0A1u), 3},  // 0.00980392192 x 255 = 2.50000009
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PreviewByte(c.channel), c.expected) << c.channel;
+    }
+}
+
 TEST(DenoiseEngine, ProgressValuesStayWithinZeroToHundred) {
     struct Case {
         std::int32_t y, height;
@@ -306,8 +329,9 @@ TEST(DenoiseEngine, ImagesSmallerThanAPatchAreUnchanged) {
         ASSERT_EQ(bitmap.Width(), 500);
         const image::TRGB96Pixel p = original->GetPixel(0, 0);
         const std::uint8_t* px = bitmap.ScanLine(0);
-        EXPECT_EQ(px[2], std::lround(std::nearbyint(std::clamp(p.Red, 0.0f, 1.0f) * 255.0f)));
-        EXPECT_EQ(px[0], std::lround(std::nearbyint(std::clamp(p.Blue, 0.0f, 1.0f) * 255.0f)));
+        auto byte = [](float c) { return std::nearbyint(std::clamp(double{c}, 0.0, 1.0) * 255.0); };
+        EXPECT_EQ(px[2], byte(p.Red));
+        EXPECT_EQ(px[0], byte(p.Blue));
         ASSERT_EQ(preview_sink.posts.size(), 2u);
     }
 }
@@ -367,7 +391,7 @@ TEST(DenoiseEngine, PreviewMatchesTheLiteralEngineOnItsSection) {
             const std::size_t at = std::size_t(r) * 500 + k;
             const float expected[3] = {literal.blue[at], literal.green[at], literal.red[at]};
             for (int i = 0; i < 3; ++i) {
-                const long want = std::lround(std::nearbyint(expected[i] * 255.0f));
+                const long want = std::lround(std::nearbyint(double{expected[i]} * 255.0));
                 const long diff = std::labs(long{row[3 * k + i]} - want);
                 ASSERT_LE(diff, 2) << k << "," << r;
                 if (diff > 1) ++off_by_more_than_one;

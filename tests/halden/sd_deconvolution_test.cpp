@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -365,26 +366,28 @@ TEST(SDDeconvolutionTest, FailsWithoutPostingOnUnusableArguments) {
 }
 
 TEST(MakePreviewBitmapTest, ConvertsLikeTheInverseMatrix) {
-    image::TDataContainerYUV data(4, 1);
+    image::TDataContainerYUV data(5, 1);
     data.SetPixel(0, 0, {0.0f, 0.1f, 0.2f});
     data.SetPixel(1, 0, {0.0f, 0.0f, 0.0f});
     data.SetPixel(2, 0, {0.0f, -0.05f, 0.0f});
     data.SetPixel(3, 0, {0.0f, 0.0f, 0.0f});
-    const float luminance[4] = {0.5f, 1.7f, -0.2f, 0.21953f};
+    data.SetPixel(4, 0, {0.0f, 0.0f, std::bit_cast<float>(0x3CBC4040u)});
+    const float luminance[5] = {0.5f, 1.7f, -0.2f, 0.21953f, std::bit_cast<float>(0x3F1C6E4Au)};
     struct Expect {
         int x;
         bool linear;
         int b, g, r;
     };
-    auto byte = [](double c, bool linear) {
-        c = std::max(c, 0.0);
-        if (linear) c = std::pow(c, 1 / 2.2);
-        return int(std::nearbyint(std::min(c, 1.0) * 255));
+    // Each step's result is kept as a float.
+    auto byte = [](double row, bool linear) {
+        float c = std::max(static_cast<float>(row), 0.0f);
+        if (linear) c = static_cast<float>(std::pow(double{c}, 1 / 2.2));
+        return int(std::nearbyint(double{std::min(c, 1.0f)} * 255));
     };
     for (bool linear : {false, true}) {
         const image::Bitmap24 bitmap = MakePreviewBitmap(data, luminance, linear);
-        ASSERT_EQ(bitmap.Width(), 4);
-        for (int x = 0; x < 4; ++x) {
+        ASSERT_EQ(bitmap.Width(), 5);
+        for (int x = 0; x < 5; ++x) {
             const image::TYUV96Pixel p = data.GetPixel(x, 0);
             const double l = luminance[x];
             const std::uint8_t* px = bitmap.ScanLine(0) + 3 * x;
@@ -394,6 +397,11 @@ TEST(MakePreviewBitmapTest, ConvertsLikeTheInverseMatrix) {
         }
         EXPECT_EQ(bitmap.ScanLine(0)[3 * 1], 255);  // above full scale holds at 255
         EXPECT_EQ(bitmap.ScanLine(0)[3 * 2], 0);    // below black holds at 0
+        // Red is 162.5000028 / 255 in double, but kept as a float it is 162.5 / 255 exactly,
+        // and 162.5 rounds to the even 162.
+        if (!linear) {
+            EXPECT_EQ(bitmap.ScanLine(0)[3 * 4 + 2], 162);
+        }
     }
     // (128 / 255)^2.2 in linear light shows as 128 again.
     const image::Bitmap24 linear = MakePreviewBitmap(data, luminance, true);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -418,6 +419,19 @@ TEST_F(SDDeconvolutionFormTest, OkWritesTheJobsResultAndSavesTheSettings) {
         EXPECT_EQ(section.ReadBool("LinearColorSpace", !c.linear), c.linear);
         EXPECT_FALSE(section.ReadBool("Aggressive", true));
         EXPECT_TRUE(section.ReadBool("SuppressHalos", false));
+
+        // A new file holds the one section with its keys in the dialog's order.
+        std::ifstream file(ui::SettingsFilePath());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line.substr(0, line.find('=')));
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"[SimpleDeconvolution]", "DeconvolutionType",
+                                                   "BlurKernelType", "Iterations",
+                                                   "BlurKernelSize", "Strength",
+                                                   "LinearColorSpace", "Aggressive",
+                                                   "SuppressHalos"}));
     }
 }
 
