@@ -1,10 +1,10 @@
 // Every plug-in DLL under the awkward conditions a demanding host creates, each case its own
 // testhost.exe process with Wine's heap checks on: images of one, four and 49 pixels, a
 // single row or column, long narrow and wide shallow images, selections away from the
-// origin, padded rows with and without outRowBytes and tight rows, every handled mode, hosts
-// that leave the filter case unset, a mode the filters do not handle, a layer with
-// transparency, advanceState failing or granting no buffers, OK pressed as soon as it can be
-// and Cancel at once.
+// origin, padded rows with and without outRowBytes, rows padded by odd byte counts and tight
+// rows, every handled mode, hosts that leave the filter case unset, a mode the filters do not
+// handle, a layer with transparency, advanceState failing or granting no buffers, OK pressed
+// as soon as it can be and Cancel at once.
 //
 // Every case wants a clean log (no heap warning, no exception), a defined result code and an
 // image that is either what the command-line tool makes of the same pixels with the same
@@ -97,6 +97,14 @@ const std::vector<Condition>& Conditions() {
          Outcome::kFiltered, {"--filter-case", "0"}, 10, 12, 17, 21},
         {"Rgb16TightRowsFilterCaseMinusOne", kRgb16, 9, 8, Driving::kOkWhenIdle,
          Outcome::kFiltered, {"--rows", "tight", "--filter-case", "-1"}},
+        // Rows one (input) and three (output) bytes longer than their pixels: every other
+        // 16-bit row starts on an odd address.
+        {"Gray16OddRowPadding", kGray16, 11, 10, Driving::kOkWhenIdle, Outcome::kFiltered,
+         {"--rows", "odd"}},
+        {"Rgb16OddRowPaddingSelection", kRgb16, 19, 14, Driving::kOkWhenIdle,
+         Outcome::kFiltered, {"--rows", "odd"}, 2, 3, 13, 17},
+        {"Rgb8OddRowPadding", kRgb8, 10, 9, Driving::kOkWhenIdle, Outcome::kFiltered,
+         {"--rows", "odd"}},
         {"WideSingleRow", kRgb8, 700, 1, Driving::kOkWhenIdle, Outcome::kFiltered},
         {"TallSingleColumnGray16", kGray16, 1, 620, Driving::kOkWhenIdle, Outcome::kFiltered},
         {"LongNarrowGray8", kGray8, 3, 20000, Driving::kOkWhenIdle, Outcome::kFiltered},

@@ -133,6 +133,10 @@ std::int16_t HostSession::AdvanceState() {
         case RowLayout::kPaddedNoOut:
             in_stride_ = out_stride_ = RoundUp(row_bytes_ + 1, 16);
             break;
+        case RowLayout::kOddPadded:
+            in_stride_ = row_bytes_ + 1;
+            out_stride_ = row_bytes_ + 3;
+            break;
     }
     in_buffer_.assign(std::size_t(in_stride_) * height, kInPadding);
     out_buffer_.assign(std::size_t(out_stride_) * height, kOutPadding);

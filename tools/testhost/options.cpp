@@ -16,9 +16,10 @@ Usage: testhost.exe --plugin FILE.8bf [options]
   --width N --height N image size in pixels (default 7 x 5)
   --rect T,L,B,R       filterRect (default: the whole image)
   --filter-case N      filterCase value (default 1; 0 and -1 are what some hosts pass)
-  --rows LAYOUT        tight | padded | padded-no-out (default tight)
+  --rows LAYOUT        tight | padded | padded-no-out | odd (default tight)
                        padded: inRowBytes and outRowBytes padded differently;
-                       padded-no-out: padded rows, outRowBytes left 0
+                       padded-no-out: padded rows, outRowBytes left 0;
+                       odd: rows padded by 1 (input) and 3 (output) bytes
   --input FILE         raw input image, rows tightly packed, planes interleaved,
                        16-bit samples little-endian 0..32768 (default: a generated pattern)
   --output FILE        raw result image after the last run, same layout as --input
@@ -146,6 +147,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (text == "tight") o.rows = RowLayout::kTight;
             else if (text == "padded") o.rows = RowLayout::kPadded;
             else if (text == "padded-no-out") o.rows = RowLayout::kPaddedNoOut;
+            else if (text == "odd") o.rows = RowLayout::kOddPadded;
             else {
                 error = "--rows: unknown layout '" + text + "'";
                 return std::nullopt;
