@@ -4,21 +4,26 @@
 // origin, padded rows with and without outRowBytes, rows padded by odd byte counts and tight
 // rows, every handled mode, hosts that leave the filter case unset, a mode the filters do not
 // handle, a layer with transparency, advanceState failing or granting no buffers, OK pressed
-// as soon as it can be and Cancel at once.
+// as soon as it can be and Cancel at once; and a huge image on a host short of memory.
 //
 // Every case wants a clean log (no heap warning, no exception), a defined result code and an
 // image that is either what the command-line tool makes of the same pixels with the same
 // (default) settings, or untouched when the result is an error or a cancel.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/messages.h"
 #include "tests/wine_support/host_log.h"
 #include "tests/wine_support/host_picture.h"
 #include "tests/wine_support/testhost_run.h"
+#include "tests/wine_support/wine_session.h"
 
 namespace corvex::wine {
 namespace {
@@ -299,6 +304,68 @@ INSTANTIATE_TEST_SUITE_P(PlugIns, HostConditionsTest, ::testing::ValuesIn(AllCas
                              return std::string(info.param.plugin.name) + "_" +
                                     info.param.condition.name;
                          });
+
+// A host short of memory: the host grants a 12000 x 12000 grey image, then leaves the plug-in
+// only 384 MB of address space, less than the preview's display copy (432 MB) or one plane of
+// the image (576 MB) takes. Every plug-in ends the start call with memory-full and tells the
+// user why in words of its own (after the container's own message where one was made), and
+// the host survives with the DLL unloaded.
+class ScarceMemoryTest : public ::testing::TestWithParam<Plugin> {};
+
+void PrintTo(const Plugin& plugin, std::ostream* out) { *out << plugin.name; }
+
+TEST_P(ScarceMemoryTest, AHugeImageEndsInMemoryFullWithAMessage) {
+    const Plugin& plugin = GetParam();
+    const std::string skip = Testhost(plugin.name, plugin.dll).SkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const fs::path report = WineSession::WorkDir() / (std::string(plugin.name) + "-scarce.report");
+    fs::remove(report);
+    // The address space is limited first, so that the host's reservations around the hole
+    // stay small; the generated input needs no file.
+    const ProgramRun process = WineSession::Wine(
+        {WineSession::WindowsPath(WineSession::Win64Dir() / "tools/testhost/testhost.exe"),
+         "--plugin", WineSession::WindowsPath(WineSession::Win64Dir() / plugin.dll), "--mode",
+         "gray8", "--width", "12000", "--height", "12000", "--scarce-memory", "384", "--script",
+         "pause 10", "--timeout", "90", "--report", WineSession::WindowsPath(report)},
+        {.timeout = std::chrono::seconds(150),
+         .env = {{"WINEDEBUG", kHeapChecks}},
+         .address_space_limit_mb = 8000});
+    ASSERT_FALSE(process.timed_out) << process.output;
+    EXPECT_EQ(process.exit_code, 0) << process.output;
+    HostRun run;
+    std::ifstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        run.report_text += line + "\n";
+        const std::size_t space = line.find(' ');
+        if (space != std::string::npos) run.report[line.substr(0, space)] = line.substr(space + 1);
+    }
+    const std::string context = run.report_text + process.output;
+    // The heap's note of the refused allocation is the expected event, not a fault.
+    std::vector<std::string> faults = FaultLines(process.output);
+    std::erase_if(faults, [](const std::string& line) {
+        return line.find("Could not allocate") != std::string::npos;
+    });
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines in the host's log:\n"
+                                << Joined(faults);
+    EXPECT_NE(Value(run, "run1.scarce_memory.reserved_mb"), "(missing)") << context;
+    EXPECT_EQ(Value(run, "run1.selector.start"), "-108") << context;
+    const std::string count = Value(run, "run1.message.count");
+    ASSERT_TRUE(count == "1" || count == "2") << context;
+    EXPECT_EQ(Value(run, "run1.message." + count),
+              std::string("Error|") + platform::kOutOfMemoryMessage)
+        << context;
+    if (count == "2") {
+        EXPECT_NE(Value(run, "run1.message.1").find("Failed to create data container"),
+                  std::string::npos)
+            << context;
+    }
+    EXPECT_EQ(Value(run, "done"), "1") << context;
+    EXPECT_EQ(Value(run, "run1.unloaded"), "1") << context;
+    EXPECT_EQ(Value(run, "run1.classes_left"), "-") << context;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlugIns, ScarceMemoryTest, ::testing::ValuesIn(kPlugins),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvex::wine

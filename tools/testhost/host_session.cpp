@@ -157,6 +157,7 @@ std::int16_t HostSession::AdvanceState() {
     }
     record_.SetInRowBytes(in_stride_);
     record_.SetOutRowBytes(options_.rows == RowLayout::kPaddedNoOut ? 0 : out_stride_);
+    if (after_request_) while_started_ = after_request_();
     return 0;
 }
 
@@ -213,6 +214,7 @@ void HostSession::RunFilter(PluginEntry entry, Report& report) {
     report.Line("prepare.bufferSpace", record_.BufferSpace());
 
     const std::int16_t start = Call(entry, 3);
+    while_started_.reset();
     report.Line("selector.start", start);
     report.Line("advanceState.calls", advance_calls_);
     ReportRects(report, "after_start");

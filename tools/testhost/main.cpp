@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,6 +41,7 @@
 
 #include "host/pipl.h"
 #include "platform/win32/text_win32.h"
+#include "tools/testhost/address_space.h"
 #include "tools/testhost/dialog_watcher.h"
 #include "tools/testhost/host_session.h"
 #include "tools/testhost/options.h"
@@ -242,6 +244,15 @@ int Run(const std::vector<std::string>& args) {
 
         const int dpi_before = DpiAwareness();
         HostSession session(*options, image);
+        if (options->scarce_memory_mb > 0) {
+            const std::size_t hole = std::size_t(options->scarce_memory_mb) << 20;
+            session.SetAfterRequest([hole, &report]() -> std::shared_ptr<void> {
+                auto squeeze = std::make_shared<AddressSpaceSqueeze>(hole);
+                report.Line("scarce_memory.reserved_mb",
+                            static_cast<long long>(squeeze->ReservedBytes() >> 20));
+                return squeeze;
+            });
+        }
         std::optional<ScriptThread> driver;
         if (!script.empty()) driver.emplace(script, out);
         if (options->about) {

@@ -29,6 +29,8 @@ Usage: testhost.exe --plugin FILE.8bf [options]
   --continue-after-error  call continue and finish even when start failed
   --advance-state-error N advanceState answers with this error
   --null-buffers       advanceState succeeds but leaves inData and outData null
+  --scarce-memory MB   after advanceState, leave the plug-in only MB of free address space
+                       until start returns
   --no-press-ok        leave the plug-in's message boxes open
   --timeout SECONDS    end with exit code 3 after this long (default 60)
   --script ACTIONS     drive the plug-in's dialog by widget name ("@file" reads a file;
@@ -170,6 +172,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.advance_state_result = static_cast<std::int16_t>(n);
         } else if (a == "--null-buffers") {
             o.null_buffers = true;
+        } else if (a == "--scarce-memory") {
+            if (!number(1, 1 << 20, n)) return std::nullopt;
+            o.scarce_memory_mb = static_cast<int>(n);
         } else if (a == "--no-press-ok") {
             o.press_ok = false;
         } else if (a == "--timeout") {

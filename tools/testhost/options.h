@@ -34,6 +34,9 @@ struct Options {
     bool continue_after_error = false;  // call continue and finish even after a failed start
     std::int16_t advance_state_result = 0;  // error the host's advanceState answers with
     bool null_buffers = false;          // advanceState grants the request without buffers
+    // When > 0: once advanceState has granted the buffers, all free address space but a hole
+    // of this many MB is reserved until start returns (a host short of memory).
+    int scarce_memory_mb = 0;
     bool press_ok = true;               // close the plug-in's message boxes with OK
     int timeout_seconds = 60;           // the whole program ends with exit code 3 after this
     // Reserved for a later dialog driver: a script that finds the plug-in's controls by their
