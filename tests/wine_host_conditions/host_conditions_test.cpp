@@ -305,14 +305,47 @@ INSTANTIATE_TEST_SUITE_P(PlugIns, HostConditionsTest, ::testing::ValuesIn(AllCas
                                     info.param.condition.name;
                          });
 
+void PrintTo(const Plugin& plugin, std::ostream* out) { *out << plugin.name; }
+
+// A host that runs a filter twice without unloading it (as when the user repeats the last
+// filter): both runs open the dialog, filter the image alike and leave nothing behind.
+class RepeatedInOneLoadTest : public ::testing::TestWithParam<Plugin> {};
+
+TEST_P(RepeatedInOneLoadTest, BothRunsFilterAlike) {
+    const Plugin& plugin = GetParam();
+    Testhost host(std::string(plugin.name) + "-passes", plugin.dll, /*fresh_settings=*/true);
+    const std::string skip = host.SkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const Picture input = MakePicture(kRgb8, 40, 30);
+    HostCall call{kRgb8, 40, 30, HostBuffer(input), Script(plugin, Driving::kOkWhenIdle),
+                  {"--passes", "2"}};
+    call.env = {{"WINEDEBUG", kHeapChecks}};
+    const HostRun run = host.Run(call);
+    const std::string context = run.report_text + run.process.output;
+    const std::vector<std::string> faults = FaultLines(run.process.output);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines in the host's log:\n"
+                                << Joined(faults);
+    for (const std::string pass : {"run1.", "run1.pass2."}) {
+        EXPECT_EQ(Value(run, pass + "selector.start"), "0") << pass << context;
+        EXPECT_EQ(Value(run, pass + "script"), "ok") << pass << context;
+        EXPECT_EQ(Value(run, pass + "message.count"), "0") << pass << context;
+        EXPECT_EQ(Value(run, pass + "output.buffers_intact"), "1") << pass << context;
+    }
+    EXPECT_EQ(Value(run, "run1.output.fnv1a"), Value(run, "run1.pass2.output.fnv1a")) << context;
+    EXPECT_EQ(Value(run, "run1.unloaded"), "1") << context;
+    EXPECT_EQ(Value(run, "run1.classes_left"), "-") << context;
+    EXPECT_NE(run.output, HostBuffer(input)) << "the image is unchanged";
+}
+
+INSTANTIATE_TEST_SUITE_P(PlugIns, RepeatedInOneLoadTest, ::testing::ValuesIn(kPlugins),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A host short of memory: the host grants a 12000 x 12000 grey image, then leaves the plug-in
 // only 384 MB of address space, less than the preview's display copy (432 MB) or one plane of
 // the image (576 MB) takes. Every plug-in ends the start call with memory-full and tells the
 // user why in words of its own (after the container's own message where one was made), and
 // the host survives with the DLL unloaded.
 class ScarceMemoryTest : public ::testing::TestWithParam<Plugin> {};
-
-void PrintTo(const Plugin& plugin, std::ostream* out) { *out << plugin.name; }
 
 TEST_P(ScarceMemoryTest, AHugeImageEndsInMemoryFullWithAMessage) {
     const Plugin& plugin = GetParam();

@@ -25,6 +25,9 @@ Usage: testhost.exe --plugin FILE.8bf [options]
   --output FILE        raw result image after the last run, same layout as --input
   --report FILE        report file (default: standard output)
   --repeat N           runs, unloading and loading the DLL between them (default 1)
+  --passes N           whole filter runs (selectors and script) per run, the DLL staying
+                       loaded, as a host repeats a filter (default 1; keys of pass K > 1
+                       start with runN.passK.)
   --about              call the About selector only
   --continue-after-error  call continue and finish even when start failed
   --advance-state-error N advanceState answers with this error
@@ -163,6 +166,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--repeat") {
             if (!number(1, 1000, n)) return std::nullopt;
             o.repeat = static_cast<int>(n);
+        } else if (a == "--passes") {
+            if (!number(1, 100, n)) return std::nullopt;
+            o.passes = static_cast<int>(n);
         } else if (a == "--about") {
             o.about = true;
         } else if (a == "--continue-after-error") {

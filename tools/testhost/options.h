@@ -30,6 +30,7 @@ struct Options {
     std::string output;                 // raw file written after the last run
     std::string report;                 // report file; empty: standard output
     int repeat = 1;                     // runs, the DLL unloaded and loaded again between them
+    int passes = 1;                     // filter runs in each run, the DLL staying loaded
     bool about = false;                 // call the About selector only
     bool continue_after_error = false;  // call continue and finish even after a failed start
     std::int16_t advance_state_result = 0;  // error the host's advanceState answers with
