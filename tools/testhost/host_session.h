@@ -65,6 +65,7 @@ private:
     std::vector<std::uint8_t> in_buffer_, out_buffer_;
     host::Rect16 granted_rect_{};
     std::int32_t in_stride_ = 0, out_stride_ = 0, row_bytes_ = 0;
+    std::size_t base_offset_ = 0;  // bytes before the first row in both buffers
     std::function<std::shared_ptr<void>()> after_request_;
     std::shared_ptr<void> while_started_;
 };

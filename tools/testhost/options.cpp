@@ -19,7 +19,8 @@ Usage: testhost.exe --plugin FILE.8bf [options]
   --rows LAYOUT        tight | padded | padded-no-out | odd (default tight)
                        padded: inRowBytes and outRowBytes padded differently;
                        padded-no-out: padded rows, outRowBytes left 0;
-                       odd: rows padded by 1 (input) and 3 (output) bytes
+                       odd: rows padded by 1 (input) and 3 (output) bytes, both
+                       buffers starting on an odd address
   --input FILE         raw input image, rows tightly packed, planes interleaved,
                        16-bit samples little-endian 0..32768 (default: a generated pattern)
   --output FILE        raw result image after the last run, same layout as --input

@@ -14,8 +14,8 @@ enum class RowLayout {
     kTight,        // rows packed back to back, usually not 4-byte aligned
     kPadded,       // padded rows, outRowBytes different from inRowBytes
     kPaddedNoOut,  // padded rows, outRowBytes left 0 (output laid out like the input)
-    kOddPadded,    // rows padded by an odd number of bytes (16-bit rows on odd addresses),
-                   // outRowBytes different from inRowBytes
+    kOddPadded,    // rows padded by an odd number of bytes and buffers starting on an odd
+                   // address (16-bit samples unaligned), outRowBytes different from inRowBytes
 };
 
 struct Options {
