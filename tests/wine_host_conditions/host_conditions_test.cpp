@@ -34,7 +34,8 @@ struct Plugin {
     const char* name;
     const char* dll;     // relative to the win64 build folder
     const char* dialog;  // widget name of its dialog (buttons btnOK and btnCancel)
-    const char* filter;  // the command-line tool's name of the filter
+    const char* filter;     // the command-line tool's name of the filter
+    const char* menu_name;  // the filter's menu item in its descriptor
     // Script lines that move the dialog away from its defaults (some of which leave the image
     // as it is), and the tool's options for the same settings.
     const char* settle;
@@ -42,15 +43,17 @@ struct Plugin {
 };
 
 constexpr Plugin kPlugins[] = {
-    {"Denoise", "plugins/Denoise/Denoise.8bf", "frmDCTDenoise", "denoise", "", ""},
-    {"halden", "plugins/halden/halden.8bf", "frmSDDeconvolution", "simple-deconvolution", "",
-     ""},
-    {"morrow", "plugins/morrow/morrow.8bf", "frmGeneralDeconvolution", "deconvolution", "", ""},
+    {"Denoise", "plugins/Denoise/Denoise.8bf", "frmDCTDenoise", "denoise", "Denoise...", "", ""},
+    {"halden", "plugins/halden/halden.8bf", "frmSDDeconvolution", "simple-deconvolution",
+     "Simple Deconvolution...", "", ""},
+    {"morrow", "plugins/morrow/morrow.8bf", "frmGeneralDeconvolution", "deconvolution",
+     "Deconvolution...", "", ""},
     {"tessel", "plugins/tessel/tessel.8bf", "frmTessel", "multiscale-sharpen",
-     "track trkD2 60\nwait-text edtD2 60\n", "--small 60"},
+     "Multiscale Sharpen...", "track trkD2 60\nwait-text edtD2 60\n", "--small 60"},
     {"Multiscale", "plugins/Multiscale/Multiscale.8bf", "frmPSMultiscaleContrast",
-     "multiscale-contrast", "track trkD1G 50\nwait-text edtD1G 50\n", "--small 50"},
-    {"kavel", "plugins/kavel/kavel.8bf", "frmPSKavel", "wavelet-sharpen",
+     "multiscale-contrast", "Multiscale Contrast...", "track trkD1G 50\nwait-text edtD1G 50\n",
+     "--small 50"},
+    {"kavel", "plugins/kavel/kavel.8bf", "frmPSKavel", "wavelet-sharpen", "Wavelet Sharpen...",
      "track trkVerySmallDetail 40\nwait-text edtVerySmallDetail 40\n", "--very-small 40"},
 };
 
@@ -306,6 +309,37 @@ INSTANTIATE_TEST_SUITE_P(PlugIns, HostConditionsTest, ::testing::ValuesIn(AllCas
                          });
 
 void PrintTo(const Plugin& plugin, std::ostream* out) { *out << plugin.name; }
+
+// The host's About selector: every plug-in shows its About box (caption, product, version,
+// the 64-bit processor line) with a descriptor naming the filter, and returns 0 once it is
+// closed with OK.
+class AboutBoxTest : public ::testing::TestWithParam<Plugin> {};
+
+TEST_P(AboutBoxTest, ShowsTheAboutBoxAndReturnsNoError) {
+    const Plugin& plugin = GetParam();
+    Testhost host(std::string(plugin.name) + "-about", plugin.dll);
+    const std::string skip = host.SkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const HostRun run = host.Run({kRgb8, 8, 8, Bytes(8 * 8 * 3),
+                                  "wait-visible frmAbout 30000\n"
+                                  "expect frmAbout \"About Corvex\"\n"
+                                  "expect Label1 \"Corvex Plug-Ins\"\n"
+                                  "expect Label3 \"Version 5.5.0.0\"\n"
+                                  "expect lblProcessor 64-bit\n"
+                                  "click btnOK\n",
+                                  {"--about"}});
+    const std::string context = run.report_text + run.process.output;
+    EXPECT_EQ(Value(run, "run1.script"), "ok") << context;
+    EXPECT_EQ(Value(run, "run1.selector.about"), "0") << context;
+    EXPECT_EQ(Value(run, "run1.pipl.name"), plugin.menu_name) << context;
+    EXPECT_EQ(Value(run, "run1.pipl.catg"), "Corvex (64-bit)") << context;
+    EXPECT_EQ(Value(run, "run1.message.count"), "0") << context;
+    EXPECT_EQ(Value(run, "run1.unloaded"), "1") << context;
+    EXPECT_EQ(Value(run, "run1.classes_left"), "-") << context;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlugIns, AboutBoxTest, ::testing::ValuesIn(kPlugins),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A host that runs a filter twice without unloading it (as when the user repeats the last
 // filter): both runs open the dialog, filter the image alike and leave nothing behind.
