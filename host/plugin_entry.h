@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/messages.h"
+
 namespace corvex::host {
 
 // Selectors the host passes.
@@ -29,9 +31,7 @@ inline constexpr char kTransparencyMessage[] =
     "The Corvex Photoshop Plug-ins do not support images with transparency, and cannot operate "
     "on image layers.\r\rPlease use a flattened image or select the Background layer.";
 // Text shown when memory runs out anywhere below the entry point.
-inline constexpr char kOutOfMemoryMessage[] =
-    "There is not enough memory to run this filter. Close other programs or use a smaller "
-    "image, then try again.";
+using platform::kOutOfMemoryMessage;
 
 struct EntryOptions {
     // Prepare sets maxSpace and bufferSpace; when false it leaves the record unchanged.

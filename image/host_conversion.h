@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/parallel_for.h"
@@ -74,14 +75,27 @@ RowSpan ClipForRead(std::int32_t left, std::int32_t top, std::int32_t right, std
 RowSpan ClipForWrite(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                      std::int32_t width, std::int32_t height);
 
-inline const void* HostRow(const void* data, std::int32_t row, std::int32_t stride,
-                           HostLayout layout) {
-    // 16-bit rows are addressed in whole words, stride / 2 per row.
-    const std::ptrdiff_t bytes = IsWide(layout) ? std::ptrdiff_t{stride / 2} * 2 : stride;
-    return static_cast<const std::uint8_t*>(data) + std::ptrdiff_t{row} * bytes;
+// Every host row starts `stride` bytes after the one before, whatever the depth. A host may
+// pad 16-bit rows by an odd number of bytes, so rows (and their words) can sit at any
+// alignment; samples are therefore loaded and stored through memcpy (LoadSample, StoreSample).
+inline const void* HostRow(const void* data, std::int32_t row, std::int32_t stride) {
+    return static_cast<const std::uint8_t*>(data) + std::ptrdiff_t{row} * stride;
 }
-inline void* HostRow(void* data, std::int32_t row, std::int32_t stride, HostLayout layout) {
-    return const_cast<void*>(HostRow(static_cast<const void*>(data), row, stride, layout));
+inline void* HostRow(void* data, std::int32_t row, std::int32_t stride) {
+    return const_cast<void*>(HostRow(static_cast<const void*>(data), row, stride));
+}
+
+// Sample `index` of a host row, at any alignment.
+template <typename Sample>
+inline Sample LoadSample(const std::uint8_t* row, std::ptrdiff_t index) {
+    Sample v;
+    std::memcpy(&v, row + index * std::ptrdiff_t{sizeof(Sample)}, sizeof v);
+    return v;
+}
+template <typename Sample>
+inline void StoreSample(std::uint8_t* row, std::ptrdiff_t index, std::uint16_t v) {
+    const auto sample = static_cast<Sample>(v);
+    std::memcpy(row + index * std::ptrdiff_t{sizeof(Sample)}, &sample, sizeof sample);
 }
 
 // Runs body(row) for every row of [top, bottom] over the shared pool, in bands of enough
@@ -100,12 +114,15 @@ void ForEachRow(std::int32_t top, std::int32_t bottom, std::int32_t row_pixels, 
 template <typename Sample, int kChannels, typename Store>
 inline void ReadHostRow(const void* row, std::int32_t first, std::int32_t count, const float* table,
                         Store&& store) {
-    const Sample* p = static_cast<const Sample*>(row) + std::ptrdiff_t{first} * kChannels;
-    for (std::int32_t k = 0; k < count; ++k, p += kChannels) {
+    const std::uint8_t* p =
+        static_cast<const std::uint8_t*>(row) + std::ptrdiff_t{first} * kChannels * sizeof(Sample);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::ptrdiff_t at = std::ptrdiff_t{k} * kChannels;
         if constexpr (kChannels == 3) {
-            store(k, table[p[0]], table[p[1]], table[p[2]]);
+            store(k, table[LoadSample<Sample>(p, at)], table[LoadSample<Sample>(p, at + 1)],
+                  table[LoadSample<Sample>(p, at + 2)]);
         } else {
-            const float grey = table[p[0]];
+            const float grey = table[LoadSample<Sample>(p, at)];
             store(k, grey, grey, grey);
         }
     }
@@ -123,20 +140,21 @@ inline void WriteHostRow(void* row, std::int32_t first, std::int32_t count, Prod
     alignas(64) std::uint16_t red[kWriteChunk];
     alignas(64) std::uint16_t green[kWriteChunk];
     alignas(64) std::uint16_t blue[kWriteChunk];
-    Sample* p = static_cast<Sample*>(row) + std::ptrdiff_t{first} * kChannels;
+    std::uint8_t* p =
+        static_cast<std::uint8_t*>(row) + std::ptrdiff_t{first} * kChannels * sizeof(Sample);
     for (std::int32_t start = 0; start < count; start += kWriteChunk) {
         const std::int32_t n = std::min(kWriteChunk, count - start);
         produce(start, n, red, green, blue, std::integral_constant<int, kChannels>{});
         if constexpr (kChannels == 3) {
             for (std::int32_t k = 0; k < n; ++k) {
-                p[3 * k] = static_cast<Sample>(red[k]);
-                p[3 * k + 1] = static_cast<Sample>(green[k]);
-                p[3 * k + 2] = static_cast<Sample>(blue[k]);
+                StoreSample<Sample>(p, 3 * k, red[k]);
+                StoreSample<Sample>(p, 3 * k + 1, green[k]);
+                StoreSample<Sample>(p, 3 * k + 2, blue[k]);
             }
         } else {
-            for (std::int32_t k = 0; k < n; ++k) p[k] = static_cast<Sample>(red[k]);
+            for (std::int32_t k = 0; k < n; ++k) StoreSample<Sample>(p, k, red[k]);
         }
-        p += std::ptrdiff_t{n} * kChannels;
+        p += std::ptrdiff_t{n} * kChannels * sizeof(Sample);
     }
 }
 
@@ -148,7 +166,7 @@ void ReadHostRect(const void* data, const RowSpan& span, std::int32_t stride, Ho
     const std::int32_t count = span.right - span.left + 1;
     auto rows = [&]<typename Sample, int kChannels>() {
         ForEachRow(span.top, span.bottom, count, [&](std::int32_t i) {
-            ReadHostRow<Sample, kChannels>(HostRow(data, i, stride, layout), span.left, count,
+            ReadHostRow<Sample, kChannels>(HostRow(data, i, stride), span.left, count,
                                            table, make_store(i - span.top));
         });
     };
@@ -179,7 +197,7 @@ void WriteHostRect(void* data, const RowSpan& span, std::int32_t stride, HostLay
     const std::int32_t count = span.right - span.left + 1;
     auto rows = [&]<typename Sample, int kChannels>() {
         ForEachRow(span.top, span.bottom, count, [&](std::int32_t i) {
-            WriteHostRow<Sample, kChannels>(HostRow(data, i, stride, layout), span.left, count,
+            WriteHostRow<Sample, kChannels>(HostRow(data, i, stride), span.left, count,
                                             make_producer(i));
         });
     };

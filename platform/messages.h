@@ -6,6 +6,11 @@
 
 namespace corvex::platform {
 
+// Text shown when memory runs out, wherever that happens below the plug-in's entry point.
+inline constexpr char kOutOfMemoryMessage[] =
+    "There is not enough memory to run this filter. Close other programs or use a smaller "
+    "image, then try again.";
+
 // Shows a modal error message box with one OK button and waits for it. On POSIX
 // (headless) the text is printed to stderr instead. Every text is also recorded, so
 // tests can read what the user would have seen.

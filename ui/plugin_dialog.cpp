@@ -32,16 +32,23 @@ std::string TPluginDialog::JobFailureMessage(const std::string& reason) const {
     return "The filter could not be completed (" + reason + "). The image has not been changed.";
 }
 
-void TPluginDialog::ShowPreviewWindow() {
+bool TPluginDialog::ShowPreviewWindow() {
     FPreview->inData = FImage.inData;
     FPreview->PS_Width = FImage.PS_Width;
     FPreview->PS_Height = FImage.PS_Height;
     FPreview->Stride = FImage.Stride;
     FPreview->ColorImage = FImage.ColorImage;
-    FPreview->OriginalBitmap = image::CreateBitmapFromImage(
-        FImage.inData, FImage.PS_Width, FImage.PS_Height, FImage.BPP, FImage.Stride);
+    // The display copy of a huge image may not fit in memory: then nothing can be shown or
+    // filtered, and the entry point tells the user and the host (memory full).
+    if (!PrepareOrClose([this] {
+            FPreview->OriginalBitmap = image::CreateBitmapFromImage(
+                FImage.inData, FImage.PS_Width, FImage.PS_Height, FImage.BPP, FImage.Stride);
+        })) {
+        return false;
+    }
     FPreview->Show();
     Post(kMsgPlacePreview);
+    return true;
 }
 
 bool TPluginDialog::PrepareOrClose(const std::function<void()>& prepare) {

@@ -56,8 +56,9 @@ class TPluginDialog : public Form {
     virtual std::string JobFailureMessage(const std::string& reason) const;
 
     // FormShow's preview step: gives the preview window the image and its display copy,
-    // shows it and posts 0x805C, whose handler places and draws it.
-    void ShowPreviewWindow();
+    // shows it and posts 0x805C, whose handler places and draws it. Returns false when the
+    // display copy could not be made; the dialog is then closing as PrepareOrClose does.
+    bool ShowPreviewWindow();
     // Runs `prepare`; when it throws, remembers the failure (RunModal rethrows it), closes
     // with Cancel and returns false.
     bool PrepareOrClose(const std::function<void()>& prepare);

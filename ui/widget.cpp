@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "platform/messages.h"
@@ -138,6 +139,8 @@ void Widget::DestroyPeers() {
 void Widget::Guard(const std::function<void()>& action) {
     try {
         action();
+    } catch (const std::bad_alloc&) {
+        platform::ShowErrorMessage(platform::kOutOfMemoryMessage);
     } catch (const std::exception& error) {
         platform::ShowErrorMessage(error.what());
     } catch (...) {

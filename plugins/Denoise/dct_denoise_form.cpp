@@ -62,7 +62,7 @@ void TfrmDCTDenoise::FormShow() {
     // Nothing can be filtered without the image: RunModal hands the failure to the entry
     // point (memory full).
     if (!PrepareOrClose([this] { ImageContainer = ContainerFromHost(Image()); })) return;
-    ShowPreviewWindow();
+    if (!ShowPreviewWindow()) return;
     LoadSettings();
 }
 

@@ -139,7 +139,7 @@ void TfrmSDDeconvolution::FormShow() {
     cmbDeconvolutionMethod.SetItemIndex(0);
     LoadSettings();
 
-    ShowPreviewWindow();
+    if (!ShowPreviewWindow()) return;
     FPreview->UpdatePreview();
 }
 

@@ -223,7 +223,7 @@ void TfrmGeneralDeconvolution::FormShow() {
     FParametricPSFSigma = FMotionPSFSigma = static_cast<float>(edtSigma.FloatValue());
     FParametricPSFAngle = FMotionPSFAngle = static_cast<float>(edtAngle.FloatValue());
     UpdateControlStates();
-    ShowPreviewWindow();
+    if (!ShowPreviewWindow()) return;
     FPreview->UpdatePreview();
 }
 

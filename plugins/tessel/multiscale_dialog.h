@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -198,8 +199,15 @@ class TMultiscaleDialog : public ui::Form {
         FPreview->PS_Height = PS_Height;
         FPreview->Stride = PS_Stride;
         FPreview->ColorImage = ColorImage;
-        FPreview->OriginalBitmap =
-            image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, PS_Stride);
+        try {
+            FPreview->OriginalBitmap =
+                image::CreateBitmapFromImage(inData, PS_Width, PS_Height, BPP, PS_Stride);
+        } catch (const std::bad_alloc&) {
+            // No display copy of a huge image: as above, the entry point tells the host.
+            out_of_memory_ = true;
+            SetModalResult(ui::kModalResultCancel);
+            return;
+        }
         FPreview->Show();
         Post(ui::kMsgPlacePreview);
     }

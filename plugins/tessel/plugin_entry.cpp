@@ -12,7 +12,8 @@ int RunPluginDialog(const HostImage& image) {
     int result = kModalResultCancel;
     {
         tessel::TfrmTessel dialog(image);
-        result = dialog.ShowModal();
+        // RunModal rethrows a failure to make the preview's display copy.
+        result = dialog.RunModal();
         // The entry point turns this into memory-full and tells the user.
         if (dialog.OutOfMemory()) throw std::bad_alloc();
     }

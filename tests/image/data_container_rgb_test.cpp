@@ -80,8 +80,7 @@ TEST(TDataContainerRGB, ConversionsMatchTheLiteralPerPixelFormulas) {
         for (const int bpp : kLayouts) {
             SCOPED_TRACE(::testing::Message() << shape.width << "x" << shape.height << " bpp "
                                               << bpp << " padding " << shape.padding);
-            HostImage host(shape.width, shape.height, bpp,
-                           bpp % 16 == 0 ? 2 * shape.padding : shape.padding);
+            HostImage host(shape.width, shape.height, bpp, shape.padding);
             host.Randomize(shape.width * 31 + bpp);
             // The whole image and an inner rectangle (rows and columns 1 .. size-2).
             const int r = shape.width - 1, b = shape.height - 1;
@@ -163,6 +162,42 @@ TEST(TDataContainerRGB, OutputClampsAndRoundsHalvesToEven) {
         const float tie = static_cast<float>(k) + 0.5f;
         ASSERT_EQ(detail::ToHostSample(tie, 32767.0f), std::nearbyint(tie)) << tie;
     }
+}
+
+// 16-bit rows padded by an odd number of bytes: each row starts `stride` bytes after the one
+// before, on an odd address every other row, and the padding stays as the host left it.
+TEST(TDataContainerRGB, SixteenBitRowsWithOddPaddingAreReadAndWrittenInPlace) {
+    constexpr std::uint8_t kPad = 0xA5;
+    // Two grey pixels per row and one byte of padding: stride 5. Little-endian words.
+    std::vector<std::uint8_t> grey = {0x00, 0x80, 0x00, 0x40, kPad,   // 32768, 16384
+                                      0x64, 0x00, 0xFF, 0x7F, kPad};  // 100, 32767
+    TDataContainerRGB container(2, 2);
+    container.CopyAndConvertFromImage(grey.data(), 0, 0, 1, 1, 2, 2, 16, 5);
+    const float expected[] = {static_cast<float>(32768 / 32767.0),
+                              static_cast<float>(16384 / 32767.0),
+                              static_cast<float>(100 / 32767.0), 1.0f};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(container.GetPixel(k % 2, k / 2).Red, expected[k]) << k;
+        EXPECT_EQ(container.GetPixel(k % 2, k / 2).Blue, expected[k]) << k;
+    }
+    container.SetPixel(0, 1, {0.25f, 0.0f, 0.0f});  // 8191.75 -> 8192 = 0x2000
+    container.CopyAndConvertToImage(grey.data(), 0, 0, 1, 1, 2, 2, 16, 5);
+    EXPECT_EQ(grey, (std::vector<std::uint8_t>{0xFF, 0x7F, 0x00, 0x40, kPad,  //
+                                               0x00, 0x20, 0xFF, 0x7F, kPad}));
+
+    // One RGB pixel per row and one byte of padding: stride 7.
+    std::vector<std::uint8_t> rgb = {0x01, 0x00, 0x02, 0x00, 0x03, 0x00, kPad,
+                                     0x00, 0x40, 0x00, 0x80, 0x00, 0x00, kPad};
+    TDataContainerRGB colour(1, 2);
+    colour.CopyAndConvertFromImage(rgb.data(), 0, 0, 0, 1, 1, 2, 48, 7);
+    const TRGB96Pixel second = colour.GetPixel(0, 1);
+    EXPECT_EQ(second.Red, static_cast<float>(16384 / 32767.0));
+    EXPECT_EQ(second.Green, static_cast<float>(32768 / 32767.0));
+    EXPECT_EQ(second.Blue, 0.0f);
+    colour.SetPixel(0, 1, {0.5f, 1.0f, 0.0f});  // 16383.5 -> 16384 (ties to even)
+    colour.CopyAndConvertToImage(rgb.data(), 0, 1, 0, 1, 1, 2, 48, 7);
+    EXPECT_EQ(rgb, (std::vector<std::uint8_t>{0x01, 0x00, 0x02, 0x00, 0x03, 0x00, kPad,  //
+                                              0x00, 0x40, 0xFF, 0x7F, 0x00, 0x00, kPad}));
 }
 
 TEST(TDataContainerRGB, GreyIsReadIntoAllPlanesAndWrittenFromRed) {

@@ -89,8 +89,7 @@ TEST(TDataContainerYUV, ConversionsMatchTheLiteralPerPixelFormulas) {
             for (const int bpp : kLayouts) {
                 SCOPED_TRACE(::testing::Message() << (linear ? "linear " : "") << shape.width << "x"
                                                   << shape.height << " bpp " << bpp);
-                HostImage host(shape.width, shape.height, bpp,
-                               bpp % 16 == 0 ? 2 * shape.padding : shape.padding);
+                HostImage host(shape.width, shape.height, bpp, shape.padding);
                 host.Randomize(shape.height * 7 + bpp);
                 const int r = shape.width - 1, b = shape.height - 1;
                 const int l = r > 1 ? 1 : 0, t = b > 1 ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -151,12 +152,17 @@ TEST(FormTest, HandlerErrorsShowTheErrorBoxAndTheLoopGoesOn) {
     int handled = 0;
     dialog.OnMessage(0x8010, [&](const Message&) { throw std::runtime_error("Unable to write"); });
     dialog.OnMessage(0x8011, [&](const Message&) { ++handled; });
+    // Running out of memory is told in words a user understands, not the exception's name.
+    dialog.OnMessage(0x8012, [&](const Message&) { throw std::bad_alloc(); });
     platform::TakeShownErrorMessages();
     dialog.Post(0x8010);
     dialog.Post(0x8011);
+    dialog.Post(0x8012);
+    dialog.Post(0x8011);
     testing::Driver().PumpPending();
-    EXPECT_EQ(handled, 1);
-    EXPECT_EQ(platform::TakeShownErrorMessages(), (std::vector<std::string>{"Unable to write"}));
+    EXPECT_EQ(handled, 2);
+    EXPECT_EQ(platform::TakeShownErrorMessages(),
+              (std::vector<std::string>{"Unable to write", platform::kOutOfMemoryMessage}));
 }
 
 }  // namespace

@@ -184,5 +184,21 @@ TEST(PluginDialogTest, FailingToPrepareClosesAndRethrows) {
     EXPECT_EQ(dialog.ModalResult(), kModalResultCancel);
 }
 
+// An image whose display copy cannot be allocated (far beyond any memory; the pixels are
+// never reached) closes the dialog the same way, without a message of the dialog's own and
+// without showing the preview window.
+TEST(PluginDialogTest, NoMemoryForTheDisplayCopyClosesAndRethrows) {
+    Image image;
+    image.image.PS_Width = 1 << 29;
+    image.image.PS_Height = 1 << 29;
+    TfrmTest dialog(false);
+    dialog.SetHostImage(image.image);
+    platform::TakeShownErrorMessages();
+    EXPECT_THROW(dialog.RunModal(), std::bad_alloc);
+    EXPECT_EQ(dialog.ModalResult(), kModalResultCancel);
+    EXPECT_FALSE(dialog.FPreview->Visible());
+    EXPECT_TRUE(platform::TakeShownErrorMessages().empty());
+}
+
 }  // namespace
 }  // namespace corvex::ui

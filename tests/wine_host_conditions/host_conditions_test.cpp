@@ -1,24 +1,29 @@
 // Every plug-in DLL under the awkward conditions a demanding host creates, each case its own
 // testhost.exe process with Wine's heap checks on: images of one, four and 49 pixels, a
 // single row or column, long narrow and wide shallow images, selections away from the
-// origin, padded rows with and without outRowBytes and tight rows, every handled mode, hosts
-// that leave the filter case unset, a mode the filters do not handle, a layer with
-// transparency, advanceState failing or granting no buffers, OK pressed as soon as it can be
-// and Cancel at once.
+// origin, padded rows with and without outRowBytes, rows padded by odd byte counts and tight
+// rows, every handled mode, hosts that leave the filter case unset, a mode the filters do not
+// handle, a layer with transparency, advanceState failing or granting no buffers, OK pressed
+// as soon as it can be and Cancel at once; and a huge image on a host short of memory.
 //
 // Every case wants a clean log (no heap warning, no exception), a defined result code and an
 // image that is either what the command-line tool makes of the same pixels with the same
 // (default) settings, or untouched when the result is an error or a cancel.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/messages.h"
 #include "tests/wine_support/host_log.h"
 #include "tests/wine_support/host_picture.h"
 #include "tests/wine_support/testhost_run.h"
+#include "tests/wine_support/wine_session.h"
 
 namespace corvex::wine {
 namespace {
@@ -29,7 +34,8 @@ struct Plugin {
     const char* name;
     const char* dll;     // relative to the win64 build folder
     const char* dialog;  // widget name of its dialog (buttons btnOK and btnCancel)
-    const char* filter;  // the command-line tool's name of the filter
+    const char* filter;     // the command-line tool's name of the filter
+    const char* menu_name;  // the filter's menu item in its descriptor
     // Script lines that move the dialog away from its defaults (some of which leave the image
     // as it is), and the tool's options for the same settings.
     const char* settle;
@@ -37,15 +43,17 @@ struct Plugin {
 };
 
 constexpr Plugin kPlugins[] = {
-    {"Denoise", "plugins/Denoise/Denoise.8bf", "frmDCTDenoise", "denoise", "", ""},
-    {"halden", "plugins/halden/halden.8bf", "frmSDDeconvolution", "simple-deconvolution", "",
-     ""},
-    {"morrow", "plugins/morrow/morrow.8bf", "frmGeneralDeconvolution", "deconvolution", "", ""},
+    {"Denoise", "plugins/Denoise/Denoise.8bf", "frmDCTDenoise", "denoise", "Denoise...", "", ""},
+    {"halden", "plugins/halden/halden.8bf", "frmSDDeconvolution", "simple-deconvolution",
+     "Simple Deconvolution...", "", ""},
+    {"morrow", "plugins/morrow/morrow.8bf", "frmGeneralDeconvolution", "deconvolution",
+     "Deconvolution...", "", ""},
     {"tessel", "plugins/tessel/tessel.8bf", "frmTessel", "multiscale-sharpen",
-     "track trkD2 60\nwait-text edtD2 60\n", "--small 60"},
+     "Multiscale Sharpen...", "track trkD2 60\nwait-text edtD2 60\n", "--small 60"},
     {"Multiscale", "plugins/Multiscale/Multiscale.8bf", "frmPSMultiscaleContrast",
-     "multiscale-contrast", "track trkD1G 50\nwait-text edtD1G 50\n", "--small 50"},
-    {"kavel", "plugins/kavel/kavel.8bf", "frmPSKavel", "wavelet-sharpen",
+     "multiscale-contrast", "Multiscale Contrast...", "track trkD1G 50\nwait-text edtD1G 50\n",
+     "--small 50"},
+    {"kavel", "plugins/kavel/kavel.8bf", "frmPSKavel", "wavelet-sharpen", "Wavelet Sharpen...",
      "track trkVerySmallDetail 40\nwait-text edtVerySmallDetail 40\n", "--very-small 40"},
 };
 
@@ -97,6 +105,14 @@ const std::vector<Condition>& Conditions() {
          Outcome::kFiltered, {"--filter-case", "0"}, 10, 12, 17, 21},
         {"Rgb16TightRowsFilterCaseMinusOne", kRgb16, 9, 8, Driving::kOkWhenIdle,
          Outcome::kFiltered, {"--rows", "tight", "--filter-case", "-1"}},
+        // Rows one (input) and three (output) bytes longer than their pixels: every other
+        // 16-bit row starts on an odd address.
+        {"Gray16OddRowPadding", kGray16, 11, 10, Driving::kOkWhenIdle, Outcome::kFiltered,
+         {"--rows", "odd"}},
+        {"Rgb16OddRowPaddingSelection", kRgb16, 19, 14, Driving::kOkWhenIdle,
+         Outcome::kFiltered, {"--rows", "odd"}, 2, 3, 13, 17},
+        {"Rgb8OddRowPadding", kRgb8, 10, 9, Driving::kOkWhenIdle, Outcome::kFiltered,
+         {"--rows", "odd"}},
         {"WideSingleRow", kRgb8, 700, 1, Driving::kOkWhenIdle, Outcome::kFiltered},
         {"TallSingleColumnGray16", kGray16, 1, 620, Driving::kOkWhenIdle, Outcome::kFiltered},
         {"LongNarrowGray8", kGray8, 3, 20000, Driving::kOkWhenIdle, Outcome::kFiltered},
@@ -291,6 +307,132 @@ INSTANTIATE_TEST_SUITE_P(PlugIns, HostConditionsTest, ::testing::ValuesIn(AllCas
                              return std::string(info.param.plugin.name) + "_" +
                                     info.param.condition.name;
                          });
+
+void PrintTo(const Plugin& plugin, std::ostream* out) { *out << plugin.name; }
+
+// The host's About selector: every plug-in shows its About box (caption, product, version,
+// the 64-bit processor line) with a descriptor naming the filter, and returns 0 once it is
+// closed with OK.
+class AboutBoxTest : public ::testing::TestWithParam<Plugin> {};
+
+TEST_P(AboutBoxTest, ShowsTheAboutBoxAndReturnsNoError) {
+    const Plugin& plugin = GetParam();
+    Testhost host(std::string(plugin.name) + "-about", plugin.dll);
+    const std::string skip = host.SkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const HostRun run = host.Run({kRgb8, 8, 8, Bytes(8 * 8 * 3),
+                                  "wait-visible frmAbout 30000\n"
+                                  "expect frmAbout \"About Corvex\"\n"
+                                  "expect Label1 \"Corvex Plug-Ins\"\n"
+                                  "expect Label3 \"Version 5.5.0.0\"\n"
+                                  "expect lblProcessor 64-bit\n"
+                                  "click btnOK\n",
+                                  {"--about"}});
+    const std::string context = run.report_text + run.process.output;
+    EXPECT_EQ(Value(run, "run1.script"), "ok") << context;
+    EXPECT_EQ(Value(run, "run1.selector.about"), "0") << context;
+    EXPECT_EQ(Value(run, "run1.pipl.name"), plugin.menu_name) << context;
+    EXPECT_EQ(Value(run, "run1.pipl.catg"), "Corvex (64-bit)") << context;
+    EXPECT_EQ(Value(run, "run1.message.count"), "0") << context;
+    EXPECT_EQ(Value(run, "run1.unloaded"), "1") << context;
+    EXPECT_EQ(Value(run, "run1.classes_left"), "-") << context;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlugIns, AboutBoxTest, ::testing::ValuesIn(kPlugins),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A host that runs a filter twice without unloading it (as when the user repeats the last
+// filter): both runs open the dialog, filter the image alike and leave nothing behind.
+class RepeatedInOneLoadTest : public ::testing::TestWithParam<Plugin> {};
+
+TEST_P(RepeatedInOneLoadTest, BothRunsFilterAlike) {
+    const Plugin& plugin = GetParam();
+    Testhost host(std::string(plugin.name) + "-passes", plugin.dll, /*fresh_settings=*/true);
+    const std::string skip = host.SkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const Picture input = MakePicture(kRgb8, 40, 30);
+    HostCall call{kRgb8, 40, 30, HostBuffer(input), Script(plugin, Driving::kOkWhenIdle),
+                  {"--passes", "2"}};
+    call.env = {{"WINEDEBUG", kHeapChecks}};
+    const HostRun run = host.Run(call);
+    const std::string context = run.report_text + run.process.output;
+    const std::vector<std::string> faults = FaultLines(run.process.output);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines in the host's log:\n"
+                                << Joined(faults);
+    for (const std::string pass : {"run1.", "run1.pass2."}) {
+        EXPECT_EQ(Value(run, pass + "selector.start"), "0") << pass << context;
+        EXPECT_EQ(Value(run, pass + "script"), "ok") << pass << context;
+        EXPECT_EQ(Value(run, pass + "message.count"), "0") << pass << context;
+        EXPECT_EQ(Value(run, pass + "output.buffers_intact"), "1") << pass << context;
+    }
+    EXPECT_EQ(Value(run, "run1.output.fnv1a"), Value(run, "run1.pass2.output.fnv1a")) << context;
+    EXPECT_EQ(Value(run, "run1.unloaded"), "1") << context;
+    EXPECT_EQ(Value(run, "run1.classes_left"), "-") << context;
+    EXPECT_NE(run.output, HostBuffer(input)) << "the image is unchanged";
+}
+
+INSTANTIATE_TEST_SUITE_P(PlugIns, RepeatedInOneLoadTest, ::testing::ValuesIn(kPlugins),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A host short of memory: the host grants a 12000 x 12000 grey image, then leaves the plug-in
+// only 384 MB of address space, less than the preview's display copy (432 MB) or one plane of
+// the image (576 MB) takes. Every plug-in ends the start call with memory-full and tells the
+// user why in words of its own (after the container's own message where one was made), and
+// the host survives with the DLL unloaded.
+class ScarceMemoryTest : public ::testing::TestWithParam<Plugin> {};
+
+TEST_P(ScarceMemoryTest, AHugeImageEndsInMemoryFullWithAMessage) {
+    const Plugin& plugin = GetParam();
+    const std::string skip = Testhost(plugin.name, plugin.dll).SkipReason();
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    const fs::path report = WineSession::WorkDir() / (std::string(plugin.name) + "-scarce.report");
+    fs::remove(report);
+    // The address space is limited first, so that the host's reservations around the hole
+    // stay small; the generated input needs no file.
+    const ProgramRun process = WineSession::Wine(
+        {WineSession::WindowsPath(WineSession::Win64Dir() / "tools/testhost/testhost.exe"),
+         "--plugin", WineSession::WindowsPath(WineSession::Win64Dir() / plugin.dll), "--mode",
+         "gray8", "--width", "12000", "--height", "12000", "--scarce-memory", "384", "--script",
+         "pause 10", "--timeout", "90", "--report", WineSession::WindowsPath(report)},
+        {.timeout = std::chrono::seconds(150),
+         .env = {{"WINEDEBUG", kHeapChecks}},
+         .address_space_limit_mb = 8000});
+    ASSERT_FALSE(process.timed_out) << process.output;
+    EXPECT_EQ(process.exit_code, 0) << process.output;
+    HostRun run;
+    std::ifstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        run.report_text += line + "\n";
+        const std::size_t space = line.find(' ');
+        if (space != std::string::npos) run.report[line.substr(0, space)] = line.substr(space + 1);
+    }
+    const std::string context = run.report_text + process.output;
+    // The heap's note of the refused allocation is the expected event, not a fault.
+    std::vector<std::string> faults = FaultLines(process.output);
+    std::erase_if(faults, [](const std::string& line) {
+        return line.find("Could not allocate") != std::string::npos;
+    });
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines in the host's log:\n"
+                                << Joined(faults);
+    EXPECT_NE(Value(run, "run1.scarce_memory.reserved_mb"), "(missing)") << context;
+    EXPECT_EQ(Value(run, "run1.selector.start"), "-108") << context;
+    const std::string count = Value(run, "run1.message.count");
+    ASSERT_TRUE(count == "1" || count == "2") << context;
+    EXPECT_EQ(Value(run, "run1.message." + count),
+              std::string("Error|") + platform::kOutOfMemoryMessage)
+        << context;
+    if (count == "2") {
+        EXPECT_NE(Value(run, "run1.message.1").find("Failed to create data container"),
+                  std::string::npos)
+            << context;
+    }
+    EXPECT_EQ(Value(run, "done"), "1") << context;
+    EXPECT_EQ(Value(run, "run1.unloaded"), "1") << context;
+    EXPECT_EQ(Value(run, "run1.classes_left"), "-") << context;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlugIns, ScarceMemoryTest, ::testing::ValuesIn(kPlugins),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvex::wine

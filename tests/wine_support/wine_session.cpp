@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,10 +43,15 @@ bool OnPath(const std::string& program) {
 // Runs argv with `env` added, stdout and stderr to `log`, in a process group of its own;
 // returns its pid, or -1.
 pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const fs::path& log) {
+            const fs::path& log, long long address_space_limit_mb = 0) {
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        if (address_space_limit_mb > 0) {
+            const rlimit limit{static_cast<rlim_t>(address_space_limit_mb) << 20,
+                               static_cast<rlim_t>(address_space_limit_mb) << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
@@ -220,7 +226,7 @@ ProgramRun WineSession::Wine(const std::vector<std::string>& args, const RunOpti
     for (const auto& [name, value] : options.env) env[name] = value;
     std::vector<std::string> argv{"wine"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = Spawn(argv, env, log);
+    const pid_t pid = Spawn(argv, env, log, options.address_space_limit_mb);
     if (pid < 0) return run;
 
     const auto deadline = Clock::now() + options.timeout;

@@ -26,6 +26,9 @@ struct RunOptions {
     // when shots_dir is empty.
     std::filesystem::path shots_dir{};
     std::string shot_prefix{};
+    // When > 0, the program's address space is limited to this many MB (its own
+    // reservations then fill a known amount, see testhost's --scarce-memory).
+    long long address_space_limit_mb = 0;
 };
 
 class WineSession {

@@ -133,26 +133,35 @@ std::int16_t HostSession::AdvanceState() {
         case RowLayout::kPaddedNoOut:
             in_stride_ = out_stride_ = RoundUp(row_bytes_ + 1, 16);
             break;
+        case RowLayout::kOddPadded:
+            in_stride_ = row_bytes_ + 1;
+            out_stride_ = row_bytes_ + 3;
+            break;
     }
-    in_buffer_.assign(std::size_t(in_stride_) * height, kInPadding);
-    out_buffer_.assign(std::size_t(out_stride_) * height, kOutPadding);
+    // The odd layout also hands out both buffers one byte past an aligned address.
+    base_offset_ = options_.rows == RowLayout::kOddPadded ? 1 : 0;
+    in_buffer_.assign(base_offset_ + std::size_t(in_stride_) * height, kInPadding);
+    out_buffer_.assign(base_offset_ + std::size_t(out_stride_) * height, kOutPadding);
     const std::size_t image_row = std::size_t(options_.width) * shape_.planes * bps;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* src = image_.data() + (r.top + y) * image_row +
                                       (std::size_t(r.left + x) * shape_.planes + lo) * bps;
             const std::size_t at = std::size_t(x) * planes * bps;
-            std::memcpy(&in_buffer_[y * std::size_t(in_stride_) + at], src, planes * bps);
-            std::memcpy(&out_buffer_[y * std::size_t(out_stride_) + at], src, planes * bps);
+            std::memcpy(&in_buffer_[base_offset_ + y * std::size_t(in_stride_) + at], src,
+                        planes * bps);
+            std::memcpy(&out_buffer_[base_offset_ + y * std::size_t(out_stride_) + at], src,
+                        planes * bps);
         }
     }
     granted_rect_ = r;
     if (!options_.null_buffers) {
-        record_.SetInData(in_buffer_.data());
-        record_.SetOutData(out_buffer_.data());
+        record_.SetInData(in_buffer_.data() + base_offset_);
+        record_.SetOutData(out_buffer_.data() + base_offset_);
     }
     record_.SetInRowBytes(in_stride_);
     record_.SetOutRowBytes(options_.rows == RowLayout::kPaddedNoOut ? 0 : out_stride_);
+    if (after_request_) while_started_ = after_request_();
     return 0;
 }
 
@@ -179,10 +188,12 @@ bool HostSession::CommitOutput() {
     const int lo = record_.OutLoPlane();
     const int planes = record_.OutHiPlane() - lo + 1;
     const std::size_t image_row = std::size_t(options_.width) * shape_.planes * bps;
-    bool intact = true;
+    // Bytes before the buffers' first row are the host's too.
+    bool intact = std::all_of(out_buffer_.begin(), out_buffer_.begin() + base_offset_,
+                              [](std::uint8_t b) { return b == kOutPadding; });
     for (int y = 0; y < r.bottom - r.top; ++y) {
-        const std::uint8_t* out = &out_buffer_[y * std::size_t(out_stride_)];
-        const std::uint8_t* in = &in_buffer_[y * std::size_t(in_stride_)];
+        const std::uint8_t* out = &out_buffer_[base_offset_ + y * std::size_t(out_stride_)];
+        const std::uint8_t* in = &in_buffer_[base_offset_ + y * std::size_t(in_stride_)];
         for (int x = 0; x < r.right - r.left; ++x) {
             std::uint8_t* dst = result_.data() + (r.top + y) * image_row +
                                 (std::size_t(r.left + x) * shape_.planes + lo) * bps;
@@ -209,6 +220,7 @@ void HostSession::RunFilter(PluginEntry entry, Report& report) {
     report.Line("prepare.bufferSpace", record_.BufferSpace());
 
     const std::int16_t start = Call(entry, 3);
+    while_started_.reset();
     report.Line("selector.start", start);
     report.Line("advanceState.calls", advance_calls_);
     ReportRects(report, "after_start");

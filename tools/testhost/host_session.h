@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "host/filter_record.h"
@@ -35,6 +37,12 @@ public:
     // The About selector alone.
     void RunAbout(PluginEntry entry, Report& report);
 
+    // Called once advanceState has handed out the buffers; what it returns is kept until
+    // start returns (testhost makes memory scarce for the plug-in this way).
+    void SetAfterRequest(std::function<std::shared_ptr<void>()> after_request) {
+        after_request_ = std::move(after_request);
+    }
+
     // The image as the host keeps it after the run (the input unless start succeeded).
     const std::vector<std::uint8_t>& Result() const { return result_; }
 
@@ -57,6 +65,9 @@ private:
     std::vector<std::uint8_t> in_buffer_, out_buffer_;
     host::Rect16 granted_rect_{};
     std::int32_t in_stride_ = 0, out_stride_ = 0, row_bytes_ = 0;
+    std::size_t base_offset_ = 0;  // bytes before the first row in both buffers
+    std::function<std::shared_ptr<void>()> after_request_;
+    std::shared_ptr<void> while_started_;
 };
 
 }  // namespace corvex::testhost

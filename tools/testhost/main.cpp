@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,6 +41,7 @@
 
 #include "host/pipl.h"
 #include "platform/win32/text_win32.h"
+#include "tools/testhost/address_space.h"
 #include "tools/testhost/dialog_watcher.h"
 #include "tools/testhost/host_session.h"
 #include "tools/testhost/options.h"
@@ -241,23 +243,38 @@ int Run(const std::vector<std::string>& args) {
         GetModuleFileNameW(module, loaded_name, MAX_PATH);
 
         const int dpi_before = DpiAwareness();
-        HostSession session(*options, image);
-        std::optional<ScriptThread> driver;
-        if (!script.empty()) driver.emplace(script, out);
-        if (options->about) {
-            session.RunAbout(entry, report);
-        } else {
-            session.RunFilter(entry, report);
-        }
-        if (driver) report.Line("script", driver->Join() ? "ok" : "failed");
-        result = session.Result();
-        report.Line("output.fnv1a", std::to_string(Fnv1a(result)));
+        const std::string run_prefix = "run" + std::to_string(run) + ".";
+        for (int pass = 1; pass <= options->passes; ++pass) {
+            report.SetPrefix(pass == 1 ? run_prefix
+                                       : run_prefix + "pass" + std::to_string(pass) + ".");
+            HostSession session(*options, image);
+            if (options->scarce_memory_mb > 0) {
+                const std::size_t hole = std::size_t(options->scarce_memory_mb) << 20;
+                session.SetAfterRequest([hole, &report]() -> std::shared_ptr<void> {
+                    auto squeeze = std::make_shared<AddressSpaceSqueeze>(hole);
+                    report.Line("scarce_memory.reserved_mb",
+                                static_cast<long long>(squeeze->ReservedBytes() >> 20));
+                    return squeeze;
+                });
+            }
+            std::optional<ScriptThread> driver;
+            if (!script.empty()) driver.emplace(script, out);
+            if (options->about) {
+                session.RunAbout(entry, report);
+            } else {
+                session.RunFilter(entry, report);
+            }
+            if (driver) report.Line("script", driver->Join() ? "ok" : "failed");
+            result = session.Result();
+            report.Line("output.fnv1a", std::to_string(Fnv1a(result)));
 
-        const auto messages = watcher.TakeMessages();
-        report.Line("message.count", static_cast<long long>(messages.size()));
-        for (std::size_t i = 0; i < messages.size(); ++i) {
-            report.Line("message." + std::to_string(i + 1), messages[i]);
+            const auto messages = watcher.TakeMessages();
+            report.Line("message.count", static_cast<long long>(messages.size()));
+            for (std::size_t i = 0; i < messages.size(); ++i) {
+                report.Line("message." + std::to_string(i + 1), messages[i]);
+            }
         }
+        report.SetPrefix(run_prefix);
 
         const std::set<std::wstring> classes = watcher.TakeWindowClasses();
         report.Line("dpi_awareness_changed", DpiAwareness() != dpi_before ? 1 : 0);

@@ -16,18 +16,25 @@ Usage: testhost.exe --plugin FILE.8bf [options]
   --width N --height N image size in pixels (default 7 x 5)
   --rect T,L,B,R       filterRect (default: the whole image)
   --filter-case N      filterCase value (default 1; 0 and -1 are what some hosts pass)
-  --rows LAYOUT        tight | padded | padded-no-out (default tight)
+  --rows LAYOUT        tight | padded | padded-no-out | odd (default tight)
                        padded: inRowBytes and outRowBytes padded differently;
-                       padded-no-out: padded rows, outRowBytes left 0
+                       padded-no-out: padded rows, outRowBytes left 0;
+                       odd: rows padded by 1 (input) and 3 (output) bytes, both
+                       buffers starting on an odd address
   --input FILE         raw input image, rows tightly packed, planes interleaved,
                        16-bit samples little-endian 0..32768 (default: a generated pattern)
   --output FILE        raw result image after the last run, same layout as --input
   --report FILE        report file (default: standard output)
   --repeat N           runs, unloading and loading the DLL between them (default 1)
+  --passes N           whole filter runs (selectors and script) per run, the DLL staying
+                       loaded, as a host repeats a filter (default 1; keys of pass K > 1
+                       start with runN.passK.)
   --about              call the About selector only
   --continue-after-error  call continue and finish even when start failed
   --advance-state-error N advanceState answers with this error
   --null-buffers       advanceState succeeds but leaves inData and outData null
+  --scarce-memory MB   after advanceState, leave the plug-in only MB of free address space
+                       until start returns
   --no-press-ok        leave the plug-in's message boxes open
   --timeout SECONDS    end with exit code 3 after this long (default 60)
   --script ACTIONS     drive the plug-in's dialog by widget name ("@file" reads a file;
@@ -146,6 +153,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (text == "tight") o.rows = RowLayout::kTight;
             else if (text == "padded") o.rows = RowLayout::kPadded;
             else if (text == "padded-no-out") o.rows = RowLayout::kPaddedNoOut;
+            else if (text == "odd") o.rows = RowLayout::kOddPadded;
             else {
                 error = "--rows: unknown layout '" + text + "'";
                 return std::nullopt;
@@ -159,6 +167,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--repeat") {
             if (!number(1, 1000, n)) return std::nullopt;
             o.repeat = static_cast<int>(n);
+        } else if (a == "--passes") {
+            if (!number(1, 100, n)) return std::nullopt;
+            o.passes = static_cast<int>(n);
         } else if (a == "--about") {
             o.about = true;
         } else if (a == "--continue-after-error") {
@@ -168,6 +179,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.advance_state_result = static_cast<std::int16_t>(n);
         } else if (a == "--null-buffers") {
             o.null_buffers = true;
+        } else if (a == "--scarce-memory") {
+            if (!number(1, 1 << 20, n)) return std::nullopt;
+            o.scarce_memory_mb = static_cast<int>(n);
         } else if (a == "--no-press-ok") {
             o.press_ok = false;
         } else if (a == "--timeout") {
