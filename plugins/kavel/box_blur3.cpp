@@ -45,17 +45,21 @@ void RowSums(const float* const* in, float* const* out, std::int32_t width) {
     for (; x < width; ++x) clamped_step(x);
 }
 
+void DivideByThree(float* __restrict row, std::int32_t width) {
+    for (std::int32_t i = 0; i < width; ++i) row[i] = row[i] / 3.0f;
+}
+
 // Running means along `rows` rows (at most kRows) of `width` samples: first the sums, then
 // each divided by 3.
 void RowBlock(const float* const* in, float* const* out, std::int32_t rows, std::int32_t width) {
     if (rows == kRows) {
         RowSums<kRows>(in, out, width);
+        for (std::int32_t r = 0; r < rows; ++r) DivideByThree(out[r], width);
     } else {
-        for (std::int32_t r = 0; r < rows; ++r) RowSums<1>(in + r, out + r, width);
-    }
-    for (std::int32_t r = 0; r < rows; ++r) {
-        float* __restrict row = out[r];
-        for (std::int32_t i = 0; i < width; ++i) row[i] = row[i] / 3.0f;
+        for (std::int32_t r = 0; r < rows; ++r) {
+            RowSums<1>(in + r, out + r, width);
+            DivideByThree(out[r], width);
+        }
     }
 }
 
@@ -67,27 +71,38 @@ void ColumnStrip(const float* in, float* out, std::int32_t width, std::int32_t h
         return plane + static_cast<std::size_t>(y) * stride + x0;
     };
     float sum[kStrip];
-    const float* first = row(in, 0);
-    const float* second = row(in, std::min(1, height - 1));
-    for (std::int32_t i = 0; i < count; ++i) {
-        float s = 0.0f;
-        s = s + first[i];
-        s = s + first[i];
-        sum[i] = s + second[i];
-    }
+    StartColumnSums(row(in, 0), row(in, std::min(1, height - 1)), sum, count);
     for (std::int32_t y = 0; y < height; ++y) {
-        float* __restrict dst = out + static_cast<std::size_t>(y) * stride + x0;
-        const float* __restrict add = row(in, std::min(y + 2, height - 1));
-        const float* __restrict sub = row(in, std::max(y - 1, 0));
-        for (std::int32_t i = 0; i < count; ++i) {
-            dst[i] = sum[i] / 3.0f;
-            sum[i] = sum[i] + add[i];
-            sum[i] = sum[i] - sub[i];
-        }
+        ColumnMeansStep(sum, out + static_cast<std::size_t>(y) * stride + x0,
+                        row(in, std::min(y + 2, height - 1)), row(in, std::max(y - 1, 0)), count);
     }
 }
 
 }  // namespace
+
+void RowMeans3(const float* const* in, float* const* out, std::int32_t rows, std::int32_t width) {
+    for (std::int32_t r = 0; r < rows; r += kRows) {
+        RowBlock(in + r, out + r, std::min(kRows, rows - r), width);
+    }
+}
+
+void StartColumnSums(const float* first, const float* second, float* sums, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        float s = 0.0f;
+        s = s + first[i];
+        s = s + first[i];
+        sums[i] = s + second[i];
+    }
+}
+
+void ColumnMeansStep(float* __restrict sums, float* __restrict out, const float* add,
+                     const float* sub, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        out[i] = sums[i] / 3.0f;
+        sums[i] = sums[i] + add[i];
+        sums[i] = sums[i] - sub[i];
+    }
+}
 
 bool BoxBlur3(const float* src, float* dst, float* temp, std::int32_t width, std::int32_t height,
               const JobSink* stop) {

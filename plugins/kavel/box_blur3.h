@@ -29,4 +29,16 @@ namespace corvex::kavel {
 bool BoxBlur3(const float* src, float* dst, float* temp, std::int32_t width, std::int32_t height,
               const JobSink* stop);
 
+// The pieces of the blur, for callers that stream rows through it (the same bits):
+// the running means along `rows` rows of `width` samples (each `out` row differs from every
+// `in` row);
+void RowMeans3(const float* const* in, float* const* out, std::int32_t rows, std::int32_t width);
+// the column sums before the first output row, from the first two rows (the same row twice
+// for a plane one row high);
+void StartColumnSums(const float* first, const float* second, float* sums, std::int32_t count);
+// one output row: out = sums / 3, then sums + add - sub, with add and sub the rows
+// min(y + 2, height - 1) and max(y - 1, 0) for output row y.
+void ColumnMeansStep(float* sums, float* out, const float* add, const float* sub,
+                     std::int32_t count);
+
 }  // namespace corvex::kavel

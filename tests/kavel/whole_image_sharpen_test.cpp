@@ -19,7 +19,7 @@ using testing::RecordingSink;
 // bit, one pixel wide or high too, and its progress only rises.
 TEST(SharpenWholeImage, EqualsPreCalculationAndFinalRecombination) {
     const std::pair<std::int32_t, std::int32_t> sizes[] = {
-        {1, 1}, {1, 70}, {70, 1}, {7, 7}, {33, 64}, {33, 65}, {40, 131}, {1030, 9}};
+        {1, 1}, {1, 70}, {70, 1}, {2, 2}, {7, 7}, {33, 64}, {33, 65}, {40, 131}, {1030, 9}, {3, 301}};
     const KavelSettings settings[] = {{{40, 30, 0, 0, 0}, false}, {{100, 7, 55, 100, 2.5f}, true}};
     for (auto [width, height] : sizes) {
         for (const KavelSettings& s : settings) {
