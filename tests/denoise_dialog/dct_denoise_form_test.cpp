@@ -18,6 +18,7 @@
 #include "platform/messages.h"
 #include "plugins/Denoise/denoise_host.h"
 #include "ui/settings.h"
+#include "tests/ui/host_buffers.h"
 #include "ui/test_driver.h"
 
 namespace corvex::denoise {
@@ -26,62 +27,33 @@ namespace {
 using ui::kModalResultCancel;
 using ui::kModalResultOk;
 
-constexpr std::uint8_t kUntouched = 0xA5;  // what the output buffer holds before a run
+using ui::testing::kUntouched;
 
-// A host image with its own input and output buffers; rows padded to show stride mistakes.
-struct HostBuffers {
+// A smooth gradient with noise on top: something the thresholds visibly change.
+double GradientWithNoise(int x, int y, int channel, std::mt19937& rng, int width, int height,
+                         int channels) {
+    std::normal_distribution<double> noise(0.0, 0.08);
+    const int column = x * channels + channel;
+    return 0.2 + 0.6 * (column + 2.0 * y) / (width * channels + 2.0 * height) + noise(rng);
+}
+
+struct HostBuffers : ui::testing::HostBuffers {
     HostBuffers(int width, int height, bool color, int bits, unsigned seed)
-        : channels(color ? 3 : 1), bytes(bits / 8) {
-        image.PS_Width = width;
-        image.PS_Height = height;
-        image.ColorImage = color;
-        image.BPP = channels * bits;
-        image.Stride = width * channels * bytes + 6;
-        image.OutStride = image.Stride + 4;
-        in.resize(std::size_t(image.Stride) * height);
-        out.assign(std::size_t(image.OutStride) * height, kUntouched);
-        // A smooth gradient with noise on top: something the thresholds visibly change.
-        std::mt19937 rng(seed);
-        std::normal_distribution<double> noise(0.0, 0.08);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width * channels; ++x) {
-                double v =
-                    0.2 + 0.6 * (x + 2.0 * y) / (width * channels + 2.0 * height) + noise(rng);
-                v = std::min(1.0, std::max(0.0, v));
-                std::uint8_t* at = in.data() + std::size_t(y) * image.Stride + x * bytes;
-                if (bytes == 1) {
-                    *at = std::uint8_t(std::lround(v * 255));
-                } else {
-                    const auto s = std::uint16_t(std::lround(v * 32768));
-                    std::memcpy(at, &s, 2);
-                }
-            }
-        }
-        image.inData = in.data();
-        image.outData = out.data();
-    }
+        : ui::testing::HostBuffers(width, height, color, bits, seed,
+                                   [=](int x, int y, int channel, std::mt19937& rng) {
+                                       return GradientWithNoise(x, y, channel, rng, width, height,
+                                                                color ? 3 : 1);
+                                   }),
+          channels(color ? 3 : 1),
+          bytes(bits / 8) {}
 
     // What OK must produce for these thresholds: the engine run directly on the buffers.
     std::vector<std::uint8_t> Expected(double luminance, double chrominance) const {
-        std::vector<std::uint8_t> expected(out.size(), kUntouched);
-        host::HostImage copy = image;
-        copy.outData = expected.data();
-        NullJobSink sink;
-        EXPECT_TRUE(RunDenoiseOnHost(copy, SettingsFromEditValues(luminance, chrominance), sink));
-        return expected;
-    }
-
-    bool OutputUntouched() const {
-        for (std::uint8_t b : out)
-            if (b != kUntouched) return false;
-        return true;
+        return RunOn(SettingsFromEditValues(luminance, chrominance), RunDenoiseOnHost);
     }
 
     int channels;
     int bytes;
-    host::HostImage image;
-    std::vector<std::uint8_t> in;
-    std::vector<std::uint8_t> out;
 };
 
 class DenoiseDialogTest : public ::testing::Test {
