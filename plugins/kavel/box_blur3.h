@@ -10,7 +10,7 @@
 // their double sum rounded to float, and so does the quotient, so these float operations
 // give the bits of the double-evaluated running sums.
 //
-// The row pass runs 16 rows side by side in vector lanes; the column pass runs strips of
+// The row pass runs 8 rows side by side; the column pass runs strips of
 // adjacent columns, row after row. Rows and strips are spread over the shared pool; the
 // result does not depend on the number of threads.
 #pragma once
